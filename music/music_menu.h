@@ -1,0 +1,12 @@
+// The music selection menu and the demo playlist.
+#pragma once
+
+#include "platform/machine.h"
+#include "shell/state.h"
+
+namespace sv {
+
+void musicMenu(State& state, Machine& machine);
+void setDemoPlaylist(State& state);
+
+}  // namespace sv

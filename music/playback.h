@@ -1,0 +1,26 @@
+// Background playback: the fragment queue, the song loaders, start playback
+// and the play-event handler.
+#pragma once
+
+#include "platform/machine.h"
+#include "shell/state.h"
+
+#include <span>
+#include <string_view>
+
+namespace sv {
+
+// The fixed fragments of song 1-7 (empty for any other number).
+std::span<const std::string_view> songFragments(int song);
+
+// Fill count = 0.
+void emptyFragmentQueue(State& state);
+// Appends song `song`'s fragments after the fill count: the whole song, or
+// nothing when it is not a song or would not fit in the 150 slots.
+void loadSong(State& state, int song);
+// Arms the play event and hands fragment 1 to the sound service.
+void startPlayback(State& state, Machine& machine);
+// Switches the play event off; no further fragment is queued.
+void stopPlayback(Machine& machine);
+
+}  // namespace sv

@@ -1,0 +1,98 @@
+// The headless backend: no window, no audio device; a virtual clock that
+// moves only when the program sleeps or waits, keys from a script, screen
+// dumps on request, and the music rendered on the same clock.
+#pragma once
+
+#include "platform/machine.h"
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sv {
+
+struct ScriptItem {
+    enum class Kind { Key, Shot };
+    enum class Timing { Asap, After, At };
+    Kind kind = Kind::Key;
+    Key key;           // Kind::Key
+    std::string shot;  // Kind::Shot: the dump's name
+    Timing timing = Timing::Asap;
+    double seconds = 0;
+};
+
+// A malformed key script, with the position (0-based byte offset) of the fault.
+struct ScriptError : std::runtime_error {
+    ScriptError(std::size_t position, const std::string& what);
+    std::size_t position;
+};
+
+std::vector<ScriptItem> parseKeyScript(std::string_view script);
+
+// The script is used up and the program waits for a key: the run is over.
+struct ScriptEnd {};
+// The virtual clock passed --max-seconds.
+struct RunTimeout {};
+
+// Writes NAME.png, NAME.txt and (text modes) NAME.attr of the screen into dir.
+void writeDump(const Screen& screen, const std::string& dir, const std::string& name);
+// The text grid as dumped (25 lines, UTF-8) and the attribute lines.
+std::string dumpText(const Screen& screen);
+std::string dumpAttributes(const Screen& screen);
+bool writePng(const std::string& path, const RgbImage& image);
+
+struct HeadlessOptions {
+    std::string outDir;            // empty: dumps go to the current folder
+    bool finalShot = false;        // {shot final} when the script ends
+    double clockStart = 12 * 3600; // time of day at start
+    double maxSeconds = 3600;
+    std::string notesFile;         // every note: "start frequency sound silence"
+    std::string audioFile;         // WAV, mono 16-bit 48 kHz
+};
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend(std::vector<ScriptItem> script, HeadlessOptions options);
+    ~HeadlessBackend() override;
+
+    // Connects the sound's note log and audio rendering; call once the
+    // machine exists.
+    void attach(Machine& machine);
+    // Writes the audio file, if one was asked for.
+    void finish();
+
+    double now() override { return clock_; }
+    double startOfDay() override { return options_.clockStart; }
+    void sleepUntil(double t) override;
+    void pump(Machine& machine) override;
+    void present(const Screen&) override {}
+    void feedAudio(Sound& sound) override;
+    void keyRequested(Machine& machine, bool waiting) override;
+    void keyRead(Machine& machine, const Key& key) override;
+    void idle(Machine& machine) override;
+
+    bool scriptDone() const { return next_ >= script_.size(); }
+
+private:
+    double availableAt(const ScriptItem& item) const;
+    void takeShot(const std::string& name);
+    void advanceTo(double t);
+
+    std::vector<ScriptItem> script_;
+    std::size_t next_ = 0;
+    HeadlessOptions options_;
+    double clock_ = 0;
+    double lastKeyRead_ = 0;
+    double lastItemDone_ = 0;
+    bool keyInFlight_ = false;  // pushed, not yet read
+    Machine* machine_ = nullptr;
+    std::ofstream notes_;
+    std::vector<std::int16_t> audio_;
+    std::int64_t samplesRendered_ = 0;
+};
+
+}  // namespace sv

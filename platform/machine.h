@@ -1,0 +1,247 @@
+// The machine the program runs on: the one service object through which it
+// draws, plays, reads keys, reads the clock, draws random numbers, uses files
+// and leaves. Every operation services pending events and is charged the time
+// it took on the machine the show was designed for (the pacing clock).
+#pragma once
+
+#include "platform/screen.h"
+#include "platform/sound.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sv {
+
+// Any failing platform operation. Caught by the program loop, which shows the
+// error screen.
+struct PlatformError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Leaving the program: `program` is the external program to run in its place
+// ("return30" or "return30.exe"), or empty when the user closed the window.
+struct ProgramEnd {
+    std::string program;
+};
+
+// A key as the program reads it: one character, or two (0, code) for an
+// extended key.
+using Key = std::string;
+namespace keys {
+constexpr char Esc = 27, Enter = 13, Backspace = 8, Tab = 9;
+constexpr int Up = 72, Down = 80, Left = 75, Right = 77;
+constexpr int F1 = 59, F7 = 65, F10 = 68, F11 = 133, F12 = 134;
+constexpr int Home = 71, End = 79, PgUp = 73, PgDn = 81, Ins = 82, Del = 83;
+inline Key extended(int code) { return Key{'\0', static_cast<char>(code)}; }
+inline bool isExtended(const Key& k) { return k.size() == 2 && k[0] == '\0'; }
+// The key-script name of a key ("a", "{enter}", "{f1}" ...).
+std::string name(const Key& k);
+}  // namespace keys
+
+// An image the program puts: its bytes, the nominal size the pacing charges
+// (a bank slot's capacity - 4, or 13,600 for the background snapshot), and
+// its name in the trace: bank number, or 0 for the background snapshot.
+struct ImageRef {
+    std::span<const std::uint8_t> bytes;
+    int nominalBytes = 0;
+    int bank = 0;
+};
+
+enum class PutMode { Xor, Copy };
+
+// The file system as the program sees it: the current folder. A seam, so
+// tests can inject faults.
+class Files {
+public:
+    virtual ~Files() = default;
+    // The whole file, or nullopt when it cannot be read. A missing name falls
+    // back to one differing only in letter case.
+    virtual std::optional<std::string> read(const std::string& name) = 0;
+    // Writes the whole file through a temporary name and a rename, so a
+    // failure leaves any earlier file intact. False on failure.
+    virtual bool write(const std::string& name, std::string_view data) = 0;
+    // Names in the folder matching a "*.ext" pattern (extension in any case).
+    virtual std::vector<std::string> list(std::string_view pattern) = 0;
+};
+
+// The real current folder.
+class DiskFiles : public Files {
+public:
+    explicit DiskFiles(std::string folder = ".");
+    std::optional<std::string> read(const std::string& name) override;
+    bool write(const std::string& name, std::string_view data) override;
+    std::vector<std::string> list(std::string_view pattern) override;
+
+private:
+    std::string folder_;
+};
+
+class Machine;
+
+// What a backend provides: a clock, sleeping, input, presentation, sound.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Seconds since the program started, on the pacing clock.
+    virtual double now() = 0;
+    // Seconds since midnight at now() == 0.
+    virtual double startOfDay() = 0;
+    // Lets the clock reach `t` (sleeps, or moves the virtual clock).
+    virtual void sleepUntil(double t) = 0;
+    // Collects input: keys go to machine.pushKey, window close to
+    // machine.requestClose.
+    virtual void pump(Machine& machine) = 0;
+    // Shows the screen, if a frame is due.
+    virtual void present(const Screen& screen) = 0;
+    // Hands the sound its chance to render samples up to now.
+    virtual void feedAudio(Sound& sound) = 0;
+    // Called when the program asks for a key; `waiting` when it will block.
+    // The headless backend takes scripted shots here and ends a finished script.
+    virtual void keyRequested(Machine& machine, bool waiting) = 0;
+    // Called when the program has read a key.
+    virtual void keyRead(Machine& machine, const Key& key) = 0;
+    // Blocks a little while nothing is in the keyboard buffer (at most ~10 ms).
+    virtual void idle(Machine& machine) = 0;
+};
+
+class Machine {
+public:
+    static constexpr int KeyBufferSize = 16;
+    static constexpr double PassCost = 90e-6;
+
+    Machine(Backend& backend, Files& files);
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    Sound& sound() { return sound_; }
+    Backend& backend() { return backend_; }
+    Files& files() { return files_; }
+
+    // Where every operation's trace line goes (none by default).
+    void setTrace(std::ostream* trace) { trace_ = trace; }
+
+    // --- screen (graphics operations are charged their cost) ---
+    void cls();
+    void textMode(int columns);
+    void graphicsMode();
+    void color(int fg);
+    void color(int fg, int bg);
+    void graphicsColor(int background, int palette);
+    void locate(int row, int col);
+    void print(std::string_view text, bool lineEnd = false);
+    void printNumber(long value, bool lineEnd = false);
+    void printUsing(std::string_view picture, double value, bool lineEnd = false);
+    void plot(double x, double y, int colour = 3);
+    void erase(double x, double y, int colour = 0);
+    int point(int x, int y);
+    void line(double x1, double y1, double x2, double y2, int colour);
+    void lineTo(double x2, double y2, int colour);
+    void draw(std::string_view commands);
+    // Fails (PlatformError) when the rectangle does not fit the buffer.
+    void capture(int x1, int y1, int x2, int y2, std::span<std::uint8_t> dest, int bank);
+    void put(double x, double y, const ImageRef& image, PutMode mode);
+
+    // --- sound ---
+    void beep();
+    // Queues one music string; waits (servicing events) while the queue has
+    // no room for it.
+    void playMusic(std::string_view music);
+    // The play event: while on, `handler` runs from service() whenever fewer
+    // than `threshold` notes wait in the queue.
+    void setPlayEvent(int threshold, std::function<void()> handler);
+    void playEvent(bool on);
+    bool playEventOn() const { return playOn_; }
+
+    // --- keys ---
+    Key waitKey();
+    Key pollKey();  // "" when no key waits
+    // Reads a line with echo at the cursor and Backspace editing.
+    std::string lineInput();
+    // The F1 event: while on, F1 runs `handler` from service().
+    void setF1Handler(std::function<void()> handler);
+    // Backends deliver keys here; a key pressed while the buffer is full is
+    // dropped. F1 with its event on is not buffered but raises the event.
+    void pushKey(const Key& key);
+    void requestClose() { closeRequested_ = true; }
+    std::size_t keysBuffered() const { return keyBuffer_.size(); }
+
+    // --- time and random numbers ---
+    double timer();  // seconds since midnight
+    float random();  // 0 <= r < 1
+    void reseed(double seed);
+    void reseedFromTimer() { reseed(timer()); }
+    // The delay loop: `passes` empty passes, each servicing events.
+    void delay(long passes);
+    // One pass of a wait on the timer: services events and lets time go on.
+    void waitPass();
+
+    // --- files ---
+    std::vector<std::string> listFiles(std::string_view pattern);
+    std::string readFile(const std::string& name);               // fails if missing
+    void writeFile(const std::string& name, std::string_view data);  // fails on error
+    // Memory-image files: loads at most dest.size() bytes; returns bytes copied.
+    std::size_t loadMemoryImage(const std::string& name, std::span<std::uint8_t> dest);
+    void saveMemoryImage(const std::string& name, std::span<const std::uint8_t> bytes);
+
+    // --- leaving ---
+    [[noreturn]] void runExternal(const std::string& program);
+
+    // Events: pumps the backend, presents a frame, feeds audio, runs the play
+    // event and F1 handlers (never re-entered).
+    void service();
+
+    // The pacing clock: an operation's cost moves the due time on; when it is
+    // more than 1 ms ahead the machine sleeps until it.
+    void charge(double seconds);
+    double now() { return backend_.now(); }
+
+private:
+    void trace(const std::string& line);
+    std::string traceTime();
+    Key takeKey();
+
+    Backend& backend_;
+    Files& files_;
+    Screen screen_;
+    Sound sound_;
+    std::ostream* trace_ = nullptr;
+    std::deque<Key> keyBuffer_;
+    bool closeRequested_ = false;
+    std::function<void()> playHandler_;
+    int playThreshold_ = 4;
+    bool playOn_ = false;
+    bool inPlayHandler_ = false;
+    std::function<void()> f1Handler_;
+    bool f1Pending_ = false;
+    bool inF1Handler_ = false;
+    bool inService_ = false;
+    double due_ = 0;
+    std::uint32_t rng_ = 0x50000;
+};
+
+// Costs on the pacing clock.
+namespace cost {
+constexpr double Point = 4.4e-3;
+constexpr double LineBase = 5e-3;
+constexpr double PerPixel = 0.5e-3;
+constexpr double PutBase = 5e-3;
+constexpr double PerByte = 13.5e-6;
+constexpr double SetColours = 5e-3;
+}  // namespace cost
+
+// Memory-image file format: 0xFD, segment, offset, length (16-bit LE words),
+// the bytes, an optional trailing 0x1A.
+std::string encodeMemoryImage(std::span<const std::uint8_t> bytes);
+// The payload, or nullopt when the header or the length is wrong.
+std::optional<std::span<const std::uint8_t>> decodeMemoryImage(std::string_view file);
+
+}  // namespace sv

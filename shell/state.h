@@ -1,0 +1,100 @@
+// The program state: catalogues, the display program, the playlist, the
+// answers, the image area and the fragment queue. One instance for the run,
+// passed by reference with the Machine.
+#pragma once
+
+#include "platform/machine.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sv {
+
+struct Tool {
+    std::string name;
+    float seconds = 0;
+};
+
+struct Song {
+    std::string name;
+    std::int16_t seconds = 0;
+    std::int16_t fragments = 0;
+};
+
+// The sprite bank's 37 slots back to back, then the background snapshot.
+class ImageArea {
+public:
+    static constexpr int Slots = 37;
+    static constexpr int BankBytes = 26308;      // slots 1-36, what the bank file fills
+    static constexpr int SnapshotOffset = 29610;  // right after slot 37
+    static constexpr int SnapshotBytes = 15002;
+    static constexpr int SnapshotNominal = 13600;
+
+    ImageArea();
+    static int offset(int slot);    // 1-37
+    static int capacity(int slot);  // 1-37
+
+    std::span<std::uint8_t> all() { return bytes_; }
+    std::span<std::uint8_t> bankArea() { return std::span(bytes_).first(SnapshotOffset); }
+    std::span<std::uint8_t> slot(int n);
+    std::span<std::uint8_t> snapshot();
+    // The image to put: slot n, or the snapshot.
+    ImageRef bank(int n) const;
+    ImageRef snapshotImage() const;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+struct State {
+    // Catalogues (filled at start-up).
+    std::array<Tool, 16> tools{};
+    std::array<Song, 8> songs{};
+
+    // The display program.
+    std::int16_t routineCount = 0;
+    std::array<std::int16_t, 51> toolNumber{};
+    std::array<std::int16_t, 51> repeatCount{};
+    std::int16_t currentRoutine = 0;
+    float estimatedRunTime = 0;
+    std::string skylineChoice;
+
+    // The playlist.
+    std::array<std::int16_t, 18> playlist{};
+    std::int16_t playlistLength = 0;
+    std::int16_t chosenSongs = 0;
+
+    // Show settings and menu state.
+    std::string musicAnswer;
+    std::string continuousAnswer;
+    std::string lastKey;
+    float delayUnit = 0;
+    float calibrationTime = 0;
+
+    // The fragment queue (slots 1-150 used).
+    std::array<std::string, 151> fragments{};
+    std::int16_t fillCount = 0;
+    std::int16_t playPosition = 0;
+
+    // Burst position list of the multiple effects (entries 1-50 used).
+    std::array<std::int16_t, 51> burstX{};
+    std::array<std::int16_t, 51> burstY{};
+
+    std::string blankLine;
+    ImageArea images;
+
+    // Tool table lookups; a tool number outside 1-13 reads as empty.
+    const Tool& tool(int number) const;
+    // The current routine's tool number and repeat count (0 when the index
+    // is outside the program's lists).
+    int currentTool() const;
+    int currentRepeat() const;
+};
+
+// The built-in catalogues.
+void loadCatalogues(State& state);
+
+}  // namespace sv
