@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdlib>
 
 namespace sv::test {
 namespace {
@@ -81,6 +81,8 @@ TEST(PostShow, MenuScreen) {
     const Screen& screen = rig.machine->screen();
     EXPECT_EQ(screen.mode(), ScreenMode::Text40);
     const std::string golden = testFile("golden/post_show_menu");
+    // STARVELLO_UPDATE_GOLDEN=1 rewrites the golden files, on purpose only.
+    if (std::getenv("STARVELLO_UPDATE_GOLDEN")) writeDump(screen, testFile("golden"), "post_show_menu");
     EXPECT_EQ(dumpText(screen), readAll(golden + ".txt"));
     EXPECT_EQ(dumpAttributes(screen), readAll(golden + ".attr"));
     writeDump(screen, rig.dir.path.string(), "post_show_menu");
@@ -120,7 +122,7 @@ TEST(ShowFrame, EscDuringADemoShowLandsOnTheMainMenu) {
 }
 
 TEST(ShowFrame, SeeAgainRunsTheSameDisplay) {
-    Rig rig("nnann");
+    Rig rig("nn{after 20}ann");  // "a" once the first show is over
     setProgram(rig.state, {1, 2});
     const RunResult result = run(rig, Step::PrepareShow);
     EXPECT_EQ(result.end, RunResult::End::ScriptEnd);
