@@ -8,6 +8,7 @@
 #include "effects/effects.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"
 #include "show/calibration.h"
@@ -35,7 +36,15 @@ struct Bench {
           machine(backend, files) {
         backend.attach(machine);
         loadCatalogues(state);
-        machine.loadMemoryImage("GLIMMIX.bin", state.images.bankArea());
+        try {
+            loadSpriteBank(state, machine);
+        } catch (const BankMissing&) {
+            // Costs are charged on nominal sizes, so the pace is the same
+            // with empty pictures.
+            static bool told = false;
+            if (!told) std::fprintf(stderr, "pacing: no sprite bank, pictures are empty\n");
+            told = true;
+        }
         machine.setTrace(&trace);
     }
     HeadlessBackend backend;
@@ -64,7 +73,7 @@ Run runRoutine(int tool, int repeat, int seed) {
     const double t0 = b.machine.now();
     runEffect(b.state, b.machine, tool);
     const double t1 = b.machine.now();
-    // Anything but the reseed in the trace means the effect did something.
+    // Any trace line means the effect did something.
     const std::string lines = b.trace.str();
     return {t1 - t0, lines.find('\n') != std::string::npos};
 }
