@@ -199,6 +199,12 @@ void Sound::advance(double now) {
 void Sound::beep(double now) {
     std::lock_guard lock(mutex_);
     beepStart_ = std::max(now, renderedTo_);
+    ++beeps_;
+}
+
+int Sound::beeps() const {
+    std::lock_guard lock(mutex_);
+    return beeps_;
 }
 
 double Sound::queueEnd() const {

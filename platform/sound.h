@@ -81,6 +81,8 @@ public:
     const MusicState& musicState() const { return state_; }
     // When the last queued note ends (0 when nothing was ever queued).
     double queueEnd() const;
+    // Beeps asked for so far.
+    int beeps() const;
 
 private:
     struct Timed {
@@ -96,6 +98,7 @@ private:
     double now_ = 0;           // time of the last advance()
     double renderedTo_ = 0;    // seconds rendered so far
     double beepStart_ = -1;
+    int beeps_ = 0;
     double phase_ = 0;         // music voice, in cycles (0-1)
     double beepPhase_ = 0;
 };
