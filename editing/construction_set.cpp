@@ -100,7 +100,6 @@ private:
         m_.print(text);
     }
 
-    int promptRow() const { return std::min(s_.currentRoutine + 5, 18); }
 
     void blankRow(int row) {
         m_.locate(row, 45);
@@ -111,9 +110,10 @@ private:
     bool routineQuestion(int& tool) {
         for (;;) {
             m_.color(14, 0);
-            const int row = promptRow();
-            blankRow(row);
-            m_.locate(row, 47);
+            // The count question and the short listing use this row too.
+            row_ = std::min(s_.currentRoutine + 5, 18);
+            blankRow(row_);
+            m_.locate(row_, 47);
             m_.print("What's your " + promptWord_ + " routine ");
             m_.color(30, 0);
             m_.print("? ");
@@ -136,10 +136,9 @@ private:
 
     void countQuestion() {
         for (;;) {
-            const int row = promptRow();
-            blankRow(row);
+            blankRow(row_);
             m_.color(4, 0);
-            m_.locate(row, 50);
+            m_.locate(row_, 50);
             m_.print("How many times ");
             m_.color(20, 0);
             m_.print("? ");
@@ -190,6 +189,7 @@ private:
     State& s_;
     Machine& m_;
     std::string promptWord_ = "first";
+    int row_ = 5;  // the prompt row
 };
 
 }  // namespace
