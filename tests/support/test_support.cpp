@@ -2,6 +2,7 @@
 
 #include "shell/sprite_bank.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -29,6 +30,29 @@ std::string readAll(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string compareGolden(const Screen& screen, const std::string& name) {
+    std::string path = testFile("golden/" + name + ".png");
+    RgbImage now = screen.render(true);
+    if (const char* regold = std::getenv("STARVELLO_REGOLD"); regold && std::string(regold) == "1") {
+        std::filesystem::create_directories(testFile("golden"));
+        return writePng(path, now) ? "" : "cannot write " + path;
+    }
+    auto golden = readPng(path);
+    if (!golden) return "no golden file " + path + " (run with STARVELLO_REGOLD=1 to make it)";
+    if (golden->width != now.width || golden->height != now.height)
+        return "size differs from " + path;
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x)
+            if (golden->pixels[static_cast<std::size_t>(y * now.width + x)] != now.pixels[static_cast<std::size_t>(y * now.width + x)]) {
+                if (differing++ == 0) { firstX = x; firstY = y; }
+            }
+    if (!differing) return "";
+    writePng(path + ".actual.png", now);
+    return std::to_string(differing) + " pixels differ from " + path + ", first at (" + std::to_string(firstX) + ", " +
+           std::to_string(firstY) + "); the actual picture is in " + path + ".actual.png";
 }
 
 Rig::Rig(const std::string& keys, HeadlessOptions options) {

@@ -55,4 +55,10 @@ std::string bankPath();
 std::string testFile(const std::string& relative);
 std::string readAll(const std::string& path);
 
+// Compares the screen's rendering with tests/golden/NAME.png exactly (blinking
+// text in its visible phase). With STARVELLO_REGOLD=1 in the environment it
+// writes the golden file instead. Returns an empty string when they match,
+// else what differs.
+std::string compareGolden(const Screen& screen, const std::string& name);
+
 }  // namespace sv::test
