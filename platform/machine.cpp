@@ -334,6 +334,7 @@ void Machine::put(double x, double y, const ImageRef& image, PutMode mode) {
 // --- sound
 
 void Machine::beep() {
+    trace("beep");
     sound_.beep(now());
     service();
 }
