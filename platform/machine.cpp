@@ -334,6 +334,7 @@ void Machine::put(double x, double y, const ImageRef& image, PutMode mode) {
 // --- sound
 
 void Machine::beep() {
+    trace("beep");
     sound_.beep(now());
     service();
 }
@@ -369,7 +370,15 @@ void Machine::playEvent(bool on) { playOn_ = on; }
 
 // --- keys
 
-void Machine::setF1Handler(std::function<void()> handler) { f1Handler_ = std::move(handler); }
+void Machine::setF1Handler(std::function<void()> handler) {
+    f1Handler_ = std::move(handler);
+    // An F1 typed while start-up was arming the event counts once it is armed.
+    auto f1 = std::find(keyBuffer_.begin(), keyBuffer_.end(), keys::extended(keys::F1));
+    if (f1Handler_ && f1 != keyBuffer_.end()) {
+        keyBuffer_.erase(f1);
+        f1Pending_ = true;
+    }
+}
 
 void Machine::pushKey(const Key& key) {
     if (key == keys::extended(keys::F1) && f1Handler_) {
