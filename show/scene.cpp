@@ -75,6 +75,8 @@ void drawStarField(Machine& machine) {
 }  // namespace
 
 void sceneSetup(State& state, Machine& machine) {
+    machine.cls();
+    machine.graphicsMode();
     drawSkyline(state, machine);
     drawStarField(machine);
     machine.capture(0, 0, 319, 169, state.images.snapshot(), 0);
