@@ -91,7 +91,8 @@ private:
     bool keyInFlight_ = false;  // pushed, not yet read
     Machine* machine_ = nullptr;
     std::ofstream notes_;
-    std::vector<std::int16_t> audio_;
+    struct AudioOut;
+    std::unique_ptr<AudioOut> audio_;
     std::int64_t samplesRendered_ = 0;
 };
 

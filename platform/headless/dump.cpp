@@ -1,0 +1,74 @@
+// Screen dumps: PNG pixels, the text grid and its attributes.
+#include "platform/cp437.h"
+#include "platform/headless/headless.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace sv {
+
+bool writePng(const std::string& path, const RgbImage& image) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(f, std::fclose);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            std::uint32_t p = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+            row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(p >> 16);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::string dumpText(const Screen& screen) {
+    std::string out;
+    for (int r = 1; r <= Screen::Rows; ++r) {
+        for (int c = 1; c <= screen.columns(); ++c) appendUtf8(out, cp437ToUnicode(screen.cell(r, c).ch));
+        out += '\n';
+    }
+    return out;
+}
+
+std::string dumpAttributes(const Screen& screen) {
+    std::string out;
+    char buf[8];
+    for (int r = 1; r <= Screen::Rows; ++r) {
+        for (int c = 1; c <= screen.columns(); ++c) {
+            const Cell& cell = screen.cell(r, c);
+            std::snprintf(buf, sizeof buf, "%02x%x", cell.fg & 31, cell.bg & 15);
+            if (c > 1) out += ' ';
+            out += buf;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+void writeDump(const Screen& screen, const std::string& dir, const std::string& name) {
+    std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    writePng(base + ".png", screen.render(true));
+    std::ofstream(base + ".txt", std::ios::binary) << dumpText(screen);
+    if (!screen.isGraphics()) std::ofstream(base + ".attr", std::ios::binary) << dumpAttributes(screen);
+}
+
+}  // namespace sv

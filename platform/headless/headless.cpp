@@ -1,0 +1,140 @@
+#include "platform/headless/headless.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace sv {
+
+struct HeadlessBackend::AudioOut {
+    SNDFILE* file = nullptr;
+    std::vector<std::int16_t> pending;
+    ~AudioOut() {
+        flush();
+        if (file) sf_close(file);
+    }
+    void flush() {
+        if (file && !pending.empty()) sf_write_short(file, pending.data(), static_cast<sf_count_t>(pending.size()));
+        pending.clear();
+    }
+};
+
+HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, HeadlessOptions options)
+    : script_(std::move(script)), options_(std::move(options)) {}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+void HeadlessBackend::attach(Machine& machine) {
+    machine_ = &machine;
+    if (!options_.notesFile.empty()) {
+        notes_.open(options_.notesFile, std::ios::binary | std::ios::trunc);
+        machine.sound().onNote = [this](double start, const Note& n) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.6f %.3f %.6f %.6f\n", start, n.frequency, n.sound, n.silence);
+            notes_ << buf;
+        };
+    }
+    if (!options_.audioFile.empty()) {
+        SF_INFO info{};
+        info.samplerate = Sound::SampleRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        audio_ = std::make_unique<AudioOut>();
+        audio_->file = sf_open(options_.audioFile.c_str(), SFM_WRITE, &info);
+        if (!audio_->file) std::fprintf(stderr, "starvello: cannot write %s\n", options_.audioFile.c_str());
+    }
+}
+
+void HeadlessBackend::finish() {
+    if (machine_) feedAudio(machine_->sound());
+    audio_.reset();
+    if (notes_.is_open()) notes_.flush();
+}
+
+double HeadlessBackend::availableAt(const ScriptItem& item) const {
+    double t = item.timing == ScriptItem::Timing::At      ? item.seconds
+               : item.timing == ScriptItem::Timing::After ? lastKeyRead_ + item.seconds
+                                                          : lastKeyRead_;
+    return std::max(t, lastItemDone_);
+}
+
+void HeadlessBackend::takeShot(const std::string& name) {
+    if (machine_) writeDump(machine_->screen(), options_.outDir, name);
+    lastItemDone_ = clock_;
+    ++next_;
+}
+
+void HeadlessBackend::advanceTo(double t) {
+    if (t <= clock_) return;
+    // Timed shots are taken the moment the clock reaches them.
+    while (next_ < script_.size() && script_[next_].kind == ScriptItem::Kind::Shot &&
+           script_[next_].timing != ScriptItem::Timing::Asap && availableAt(script_[next_]) <= t) {
+        clock_ = std::max(clock_, availableAt(script_[next_]));
+        takeShot(script_[next_].shot);
+    }
+    clock_ = t;
+    if (clock_ > options_.maxSeconds) throw RunTimeout{};
+}
+
+void HeadlessBackend::sleepUntil(double t) { advanceTo(t); }
+
+void HeadlessBackend::pump(Machine& machine) {
+    while (next_ < script_.size()) {
+        const ScriptItem& item = script_[next_];
+        double t = availableAt(item);
+        if (item.kind == ScriptItem::Kind::Shot) {
+            if (item.timing == ScriptItem::Timing::Asap || t > clock_) return;
+            takeShot(item.shot);
+            continue;
+        }
+        if (keyInFlight_ || t > clock_) return;
+        std::size_t before = machine.keysBuffered();
+        Key key = item.key;
+        ++next_;
+        lastItemDone_ = clock_;
+        machine.pushKey(key);
+        if (machine.keysBuffered() > before)
+            keyInFlight_ = true;
+        else
+            lastKeyRead_ = clock_;  // taken by an event (F1) or dropped: the next key may follow
+        return;
+    }
+}
+
+void HeadlessBackend::feedAudio(Sound& sound) {
+    if (!audio_ || !audio_->file) return;
+    auto target = static_cast<std::int64_t>(std::llround(clock_ * Sound::SampleRate));
+    while (samplesRendered_ < target) {
+        std::int64_t n = std::min<std::int64_t>(target - samplesRendered_, 4096);
+        std::size_t at = audio_->pending.size();
+        audio_->pending.resize(at + static_cast<std::size_t>(n));
+        sound.render(samplesRendered_, std::span(audio_->pending).subspan(at));
+        samplesRendered_ += n;
+        if (audio_->pending.size() >= 1 << 16) audio_->flush();
+    }
+}
+
+void HeadlessBackend::keyRequested(Machine& machine, bool waiting) {
+    while (!keyInFlight_ && next_ < script_.size() && script_[next_].kind == ScriptItem::Kind::Shot &&
+           script_[next_].timing == ScriptItem::Timing::Asap)
+        takeShot(script_[next_].shot);
+    if (waiting && scriptDone() && machine.keysBuffered() == 0 && !keyInFlight_) {
+        if (options_.finalShot) writeDump(machine.screen(), options_.outDir, "final");
+        throw ScriptEnd{};
+    }
+}
+
+void HeadlessBackend::keyRead(Machine&, const Key&) {
+    keyInFlight_ = false;
+    lastKeyRead_ = clock_;
+}
+
+void HeadlessBackend::idle(Machine&) {
+    double target = clock_ + 0.01;
+    if (next_ < script_.size()) target = std::min(target, std::max(availableAt(script_[next_]), clock_ + 1e-6));
+    advanceTo(target);
+}
+
+}  // namespace sv

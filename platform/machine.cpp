@@ -1,0 +1,514 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace sv {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- keys
+
+std::string keys::name(const Key& k) {
+    if (isExtended(k)) {
+        int code = static_cast<unsigned char>(k[1]);
+        switch (code) {
+            case Up: return "{up}";
+            case Down: return "{down}";
+            case Left: return "{left}";
+            case Right: return "{right}";
+            case F11: return "{f11}";
+            case F12: return "{f12}";
+            case Home: return "{home}";
+            case End: return "{end}";
+            case PgUp: return "{pgup}";
+            case PgDn: return "{pgdn}";
+            case Ins: return "{ins}";
+            case Del: return "{del}";
+            default:
+                if (code >= F1 && code <= F10) return "{f" + std::to_string(code - F1 + 1) + "}";
+                return "{ext " + std::to_string(code) + "}";
+        }
+    }
+    if (k.size() != 1) return "{?}";
+    switch (k[0]) {
+        case Esc: return "{esc}";
+        case Enter: return "{enter}";
+        case Backspace: return "{bs}";
+        case Tab: return "{tab}";
+        case ' ': return "{space}";
+        case '{': return "{{}";
+        default: break;
+    }
+    auto c = static_cast<unsigned char>(k[0]);
+    if (c < 32 || c == 127) return "{ctrl " + std::to_string(c) + "}";
+    return k;
+}
+
+// ---------------------------------------------------------------- files
+
+DiskFiles::DiskFiles(std::string folder) : folder_(std::move(folder)) {}
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool usableName(const std::string& name) {
+    return !name.empty() && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> DiskFiles::read(const std::string& name) {
+    if (!usableName(name)) return std::nullopt;
+    fs::path path = fs::path(folder_) / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        // An old file may differ only in letter case.
+        std::optional<fs::path> match;
+        fs::path dir = path.parent_path(), leaf = path.filename();
+        for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
+            if (sameIgnoringCase(entry.path().filename().string(), leaf.string()) && entry.is_regular_file(ec)) {
+                match = entry.path();
+                break;
+            }
+        }
+        if (!match) return std::nullopt;
+        path = *match;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return s.str();
+}
+
+bool DiskFiles::write(const std::string& name, std::string_view data) {
+    if (!usableName(name)) return false;
+    fs::path path = fs::path(folder_) / name;
+    fs::path temp = path;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> DiskFiles::list(std::string_view pattern) {
+    std::vector<std::string> names;
+    std::string ext;
+    if (pattern.size() > 1 && pattern.substr(0, 2) == "*.") ext = std::string(pattern.substr(1));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+        std::string leaf = entry.path().filename().string();
+        if (!entry.is_regular_file(ec)) continue;
+        if (ext.empty() || (leaf.size() > ext.size() && sameIgnoringCase(leaf.substr(leaf.size() - ext.size()), ext)))
+            names.push_back(leaf);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---------------------------------------------------------------- memory images
+
+std::string encodeMemoryImage(std::span<const std::uint8_t> bytes) {
+    std::size_t n = std::min<std::size_t>(bytes.size(), 0xFFFF);
+    std::string out;
+    out.reserve(7 + n);
+    out += static_cast<char>(0xFD);
+    out.append(4, '\0');  // segment and offset, unused
+    out += static_cast<char>(n & 0xFF);
+    out += static_cast<char>(n >> 8);
+    out.append(reinterpret_cast<const char*>(bytes.data()), n);
+    return out;
+}
+
+std::optional<std::span<const std::uint8_t>> decodeMemoryImage(std::string_view file) {
+    if (file.size() < 7 || static_cast<std::uint8_t>(file[0]) != 0xFD) return std::nullopt;
+    std::size_t n = static_cast<std::uint8_t>(file[5]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(file[6])) << 8);
+    std::size_t rest = file.size() - 7;
+    bool trailer = rest == n + 1 && static_cast<std::uint8_t>(file.back()) == 0x1A;
+    if (rest != n && !trailer) return std::nullopt;
+    return std::span(reinterpret_cast<const std::uint8_t*>(file.data()) + 7, n);
+}
+
+// ---------------------------------------------------------------- machine
+
+Machine::Machine(Backend& backend, Files& files) : backend_(backend), files_(files) {}
+
+std::string Machine::traceTime() {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6f ", now());
+    return buf;
+}
+
+void Machine::trace(const std::string& line) {
+    if (trace_) *trace_ << traceTime() << line << '\n';
+}
+
+namespace {
+std::string num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+}  // namespace
+
+void Machine::charge(double seconds) {
+    double t = now();
+    if (due_ < t) due_ = t;
+    due_ += seconds;
+    // Sleep in short slices so events, frames and audio keep flowing.
+    while (due_ - now() > 0.001) {
+        service();
+        backend_.sleepUntil(std::min(due_, now() + 0.005));
+    }
+}
+
+void Machine::service() {
+    backend_.pump(*this);
+    if (closeRequested_) {
+        closeRequested_ = false;
+        throw ProgramEnd{};
+    }
+    double t = now();
+    sound_.advance(t);
+    backend_.feedAudio(sound_);
+    backend_.present(screen_);
+    if (f1Pending_ && f1Handler_ && !inF1Handler_) {
+        f1Pending_ = false;
+        inF1Handler_ = true;
+        try {
+            f1Handler_();
+        } catch (...) {
+            inF1Handler_ = false;
+            throw;
+        }
+        inF1Handler_ = false;
+    }
+    if (playOn_ && playHandler_ && !inPlayHandler_ && sound_.waiting(t) < playThreshold_) {
+        inPlayHandler_ = true;
+        try {
+            playHandler_();
+        } catch (...) {
+            inPlayHandler_ = false;
+            throw;
+        }
+        inPlayHandler_ = false;
+    }
+}
+
+// --- screen
+
+void Machine::cls() {
+    trace("cls");
+    screen_.cls();
+    service();
+}
+
+void Machine::textMode(int columns) {
+    trace(columns == 80 ? "mode text80" : "mode text40");
+    screen_.textMode(columns);
+    service();
+}
+
+void Machine::graphicsMode() {
+    trace("mode graphics");
+    screen_.graphicsMode();
+    service();
+}
+
+void Machine::color(int fg) {
+    screen_.color(fg);
+    service();
+}
+
+void Machine::color(int fg, int bg) {
+    screen_.color(fg, bg);
+    service();
+}
+
+void Machine::graphicsColor(int background, int palette) {
+    trace("palette " + std::to_string(background) + " " + std::to_string(palette));
+    screen_.graphicsColor(background, palette);
+    charge(cost::SetColours);
+}
+
+void Machine::locate(int row, int col) {
+    screen_.locate(row, col);
+    service();
+}
+
+void Machine::print(std::string_view text, bool lineEnd) {
+    screen_.print(text, lineEnd);
+    service();
+}
+
+void Machine::printNumber(long value, bool lineEnd) { print(Screen::formatNumber(value), lineEnd); }
+
+void Machine::printUsing(std::string_view picture, double value, bool lineEnd) {
+    print(Screen::formatUsing(picture, value), lineEnd);
+}
+
+void Machine::plot(double x, double y, int colour) {
+    trace("plot " + std::to_string(roundi(x)) + " " + std::to_string(roundi(y)) + " " + std::to_string(colour));
+    screen_.plot(x, y, colour);
+    charge(cost::Point);
+}
+
+void Machine::erase(double x, double y, int colour) { plot(x, y, colour); }
+
+int Machine::point(int x, int y) {
+    int c = screen_.point(x, y);
+    charge(cost::Point);
+    return c;
+}
+
+void Machine::line(double x1, double y1, double x2, double y2, int colour) {
+    trace("line " + std::to_string(roundi(x1)) + " " + std::to_string(roundi(y1)) + " " + std::to_string(roundi(x2)) +
+          " " + std::to_string(roundi(y2)) + " " + std::to_string(colour));
+    int drawn = screen_.line(x1, y1, x2, y2, colour);
+    charge(cost::LineBase + cost::PerPixel * drawn);
+}
+
+void Machine::lineTo(double x2, double y2, int colour) {
+    auto [x1, y1] = screen_.lastPoint();
+    line(x1, y1, x2, y2, colour);
+}
+
+void Machine::draw(std::string_view commands) {
+    trace("draw " + std::string(commands));
+    int drawn = screen_.draw(commands);
+    charge(cost::LineBase + cost::PerPixel * drawn);
+}
+
+void Machine::capture(int x1, int y1, int x2, int y2, std::span<std::uint8_t> dest, int bank) {
+    trace("capture " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+          std::to_string(y2) + (bank ? " bank " + std::to_string(bank) : std::string(" snapshot")));
+    auto bytes = screen_.capture(x1, y1, x2, y2, dest);
+    if (!bytes) throw PlatformError("capture does not fit its buffer");
+    charge(cost::PutBase + cost::PerByte * (*bytes - 4));
+}
+
+void Machine::put(double x, double y, const ImageRef& image, PutMode mode) {
+    if (trace_) {
+        trace(std::string(mode == PutMode::Xor ? "put xor " : "put copy ") +
+              (image.bank ? "bank " + std::to_string(image.bank) : std::string("snapshot")) + " " +
+              std::to_string(roundi(x)) + " " + std::to_string(roundi(y)));
+    }
+    if (mode == PutMode::Xor)
+        screen_.putXor(x, y, image.bytes);
+    else
+        screen_.putCopy(x, y, image.bytes);
+    charge(cost::PutBase + cost::PerByte * image.nominalBytes);
+}
+
+// --- sound
+
+void Machine::beep() {
+    sound_.beep(now());
+    service();
+}
+
+void Machine::playMusic(std::string_view music) {
+    std::vector<Note> notes = sound_.parse(music);
+    std::span<const Note> rest(notes);
+    // Wait, servicing events, while the queue has no room; a string longer
+    // than the whole queue goes in as room is made.
+    while (!rest.empty()) {
+        sound_.advance(now());
+        int room = sound_.room();
+        if (room > 0) {
+            auto n = std::min<std::size_t>(rest.size(), static_cast<std::size_t>(room));
+            if (n == rest.size() || room == Sound::QueueSize) {
+                sound_.enqueue(rest.first(n), now());
+                rest = rest.subspan(n);
+                continue;
+            }
+        }
+        service();
+        waitPass();
+    }
+    service();
+}
+
+void Machine::setPlayEvent(int threshold, std::function<void()> handler) {
+    playThreshold_ = threshold;
+    playHandler_ = std::move(handler);
+}
+
+void Machine::playEvent(bool on) { playOn_ = on; }
+
+// --- keys
+
+void Machine::setF1Handler(std::function<void()> handler) { f1Handler_ = std::move(handler); }
+
+void Machine::pushKey(const Key& key) {
+    if (key == keys::extended(keys::F1) && f1Handler_) {
+        f1Pending_ = true;
+        return;
+    }
+    if (keyBuffer_.size() >= KeyBufferSize) return;
+    keyBuffer_.push_back(key);
+}
+
+Key Machine::takeKey() {
+    Key k = keyBuffer_.front();
+    keyBuffer_.pop_front();
+    trace("key " + keys::name(k));
+    backend_.keyRead(*this, k);
+    return k;
+}
+
+Key Machine::waitKey() {
+    for (;;) {
+        service();
+        if (!keyBuffer_.empty()) return takeKey();
+        backend_.keyRequested(*this, true);
+        backend_.pump(*this);
+        if (!keyBuffer_.empty()) return takeKey();
+        backend_.idle(*this);
+    }
+}
+
+Key Machine::pollKey() {
+    service();
+    backend_.keyRequested(*this, false);
+    backend_.pump(*this);
+    if (!keyBuffer_.empty()) return takeKey();
+    return {};
+}
+
+std::string Machine::lineInput() {
+    std::string line;
+    for (;;) {
+        Key k = waitKey();
+        if (keys::isExtended(k) || k.empty()) continue;
+        char c = k[0];
+        if (c == keys::Enter) {
+            screen_.newline();
+            service();
+            return line;
+        }
+        if (c == keys::Backspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                int row = screen_.cursorRow(), col = screen_.cursorCol();
+                if (col > 1) {
+                    screen_.locate(row, col - 1);
+                    screen_.print(" ");
+                    screen_.locate(row, col - 1);
+                }
+            }
+            service();
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 32 || line.size() >= 255) continue;
+        line += c;
+        print(std::string_view(&c, 1));
+    }
+}
+
+// --- time and random numbers
+
+double Machine::timer() {
+    double t = std::fmod(backend_.startOfDay() + now(), 86400.0);
+    if (trace_) trace("timer " + num(t));
+    service();
+    return t;
+}
+
+float Machine::random() {
+    // A 24-bit linear congruential generator: small, fast and repeatable.
+    rng_ = (rng_ * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    return static_cast<float>(rng_) / 16777216.0f;
+}
+
+void Machine::reseed(double seed) {
+    if (trace_) trace("reseed " + num(seed));
+    float f = static_cast<float>(seed);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    rng_ = ((bits ^ (bits >> 8) ^ (bits >> 16)) & 0xFFFFFFu) ^ 0x50000u;
+}
+
+void Machine::delay(long passes) {
+    if (passes <= 0) return;
+    if (trace_) trace("delay " + std::to_string(passes));
+    for (long i = 0; i < passes; ++i) {
+        service();
+        charge(PassCost);
+    }
+}
+
+void Machine::waitPass() {
+    service();
+    charge(0.001);
+}
+
+// --- files
+
+std::vector<std::string> Machine::listFiles(std::string_view pattern) {
+    service();
+    return files_.list(pattern);
+}
+
+std::string Machine::readFile(const std::string& name) {
+    service();
+    auto data = files_.read(name);
+    if (!data) throw PlatformError("cannot read " + name);
+    return std::move(*data);
+}
+
+void Machine::writeFile(const std::string& name, std::string_view data) {
+    service();
+    if (!files_.write(name, data)) throw PlatformError("cannot write " + name);
+}
+
+std::size_t Machine::loadMemoryImage(const std::string& name, std::span<std::uint8_t> dest) {
+    std::string file = readFile(name);
+    auto payload = decodeMemoryImage(file);
+    if (!payload) throw PlatformError(name + " is not a memory image");
+    std::size_t n = std::min(payload->size(), dest.size());
+    std::copy_n(payload->begin(), n, dest.begin());
+    return n;
+}
+
+void Machine::saveMemoryImage(const std::string& name, std::span<const std::uint8_t> bytes) {
+    writeFile(name, encodeMemoryImage(bytes));
+}
+
+void Machine::runExternal(const std::string& program) {
+    service();
+    throw ProgramEnd{program};
+}
+
+}  // namespace sv

@@ -1,0 +1,40 @@
+// The main menu, key lower-casing and quitting.
+#include "shell/steps.h"
+
+namespace sv {
+
+std::string lowerKey(std::string_view key) {
+    std::string k(key);
+    if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z') k[0] = static_cast<char>(k[0] + 32);
+    return k;
+}
+
+Step mainMenu(State& state, Machine& machine) {
+    machine.color(0, 0);
+    machine.cls();
+    machine.textMode(40);
+    auto at = [&](int row, int col, int fg, std::string_view text) {
+        machine.color(fg);
+        machine.locate(row, col);
+        machine.print(text);
+    };
+    machine.color(4, 0);
+    machine.locate(5, 7);
+    machine.print("STARVELLO");
+    at(9, 14, 14, "Options are:");
+    at(14, 6, 3, "(c) construct your own display");
+    at(12, 6, 3, "(d) run demo display, 168 sec. ");
+    at(16, 6, 3, "(r) run a display from disk");
+    at(18, 6, 3, "(q) quit (return to system)");
+    at(25, 1, 2, "ESC to stop                 F1 for Boss");
+    at(21, 13, 14, "Your choice ??");
+    for (;;) {
+        state.lastKey = lowerKey(machine.waitKey());
+        if (state.lastKey == "c") return Step::Construct;
+        if (state.lastKey == "d") return Step::Demo;
+        if (state.lastKey == "r") return Step::Load;
+        if (state.lastKey == "q") return Step::Quit;
+    }
+}
+
+}  // namespace sv
