@@ -1,29 +1,38 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include "platform/sdl/audio_feed.h"
+#include "platform/sdl/quiet_stderr.h"
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace sv::window {
 
 AudioOut::AudioOut(bool mute) {
     if (mute) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "starvello: no audio device (%s); playing without sound\n", SDL_GetError());
-        return;
+    std::string problem;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            problem = SDL_GetError();
+        } else {
+            SDL_AudioSpec want{};
+            want.freq = Sound::SampleRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 256;  // about 5 ms per device period
+            SDL_AudioSpec have{};
+            // No changes allowed: SDL converts if the hardware wants another format.
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (device_ == 0) {
+                problem = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
     }
-    SDL_AudioSpec want{};
-    want.freq = Sound::SampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 256;  // about 5 ms per device period
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts if the hardware wants another format.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        std::fprintf(stderr, "starvello: no audio device (%s); playing without sound\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "starvello: no audio device (%s); playing without sound\n", problem.c_str());
         return;
     }
     SDL_PauseAudioDevice(device_, 0);

@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include "platform/sdl/picture_layout.h"
+#include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/text_keys.h"
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace sv {
@@ -46,6 +49,16 @@ std::optional<int> readyDescriptor() {
     long fd = std::strtol(text, &end, 10);
     if (*end != '\0' || fd < 0 || fd > 1024) return std::nullopt;
     return static_cast<int>(fd);
+}
+
+// SDL's stand-in video drivers draw nowhere: with one of them chosen on its
+// own there is no display to show the program on.
+bool drawsNowhere(const char* driver) {
+    if (!driver) return true;
+    std::string_view d = driver;
+    if (d != "offscreen" && d != "dummy" && d != "evdev") return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return !(asked && d == asked);
 }
 
 // SDL itself: initialised first, shut down last.
@@ -273,17 +286,26 @@ private:
 }  // namespace
 
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options, std::string& error) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+    bool started = false;
+    {
+        window::QuietStderr quiet;
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    if (!started) {
+        error = SDL_GetError();
         SDL_Quit();
         return nullptr;
     }
     auto session = std::make_unique<SdlSession>();
+    if (drawsNowhere(SDL_GetCurrentVideoDriver())) {
+        error = "no display";
+        return nullptr;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     WindowPtr window(SDL_CreateWindow("STARVELLO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags));
     if (!window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = SDL_GetError();
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window.get(), 320, 240);
@@ -291,7 +313,7 @@ std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options, std::st
     RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        error = SDL_GetError();
         return nullptr;
     }
     return std::make_unique<SdlBackend>(std::move(session), std::move(window), std::move(renderer), options.mute);
