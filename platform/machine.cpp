@@ -65,8 +65,12 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Names are used as typed, but always inside the folder: a name with a path
+// separator, or one that is empty, is refused like any name the file system
+// cannot take.
 bool usableName(const std::string& name) {
-    return !name.empty() && name.find('\0') == std::string::npos;
+    return !name.empty() && name.find('\0') == std::string::npos && name.find('/') == std::string::npos &&
+           name != "." && name != "..";
 }
 
 }  // namespace
@@ -334,6 +338,7 @@ void Machine::put(double x, double y, const ImageRef& image, PutMode mode) {
 // --- sound
 
 void Machine::beep() {
+    trace("beep");
     sound_.beep(now());
     service();
 }
@@ -369,7 +374,15 @@ void Machine::playEvent(bool on) { playOn_ = on; }
 
 // --- keys
 
-void Machine::setF1Handler(std::function<void()> handler) { f1Handler_ = std::move(handler); }
+void Machine::setF1Handler(std::function<void()> handler) {
+    f1Handler_ = std::move(handler);
+    // An F1 typed while start-up was arming the event counts once it is armed.
+    auto f1 = std::find(keyBuffer_.begin(), keyBuffer_.end(), keys::extended(keys::F1));
+    if (f1Handler_ && f1 != keyBuffer_.end()) {
+        keyBuffer_.erase(f1);
+        f1Pending_ = true;
+    }
+}
 
 void Machine::pushKey(const Key& key) {
     if (key == keys::extended(keys::F1) && f1Handler_) {

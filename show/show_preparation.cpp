@@ -1,6 +1,56 @@
-// Placeholder until show preparation lands.
+// Show preparation: draws the scene, asks about music and continuous mode,
+// throws the opening sparkle, calibrates and hands over to the show runner.
+#include "music/music_menu.h"
 #include "shell/steps.h"
+#include "show/calibration.h"
+#include "show/opening_sparkle.h"
+#include "show/scene.h"
 
 namespace sv {
-Step prepareShow(State&, Machine&) { return Step::MainMenu; }
+
+namespace {
+
+// Waits for "y" or "n" (either case), ignoring every other key.
+std::string askYesNo(Machine& machine) {
+    for (;;) {
+        std::string answer = lowerKey(machine.waitKey());
+        if (answer == "y" || answer == "n") return answer;
+    }
+}
+
+}  // namespace
+
+Step prepareShow(State& state, Machine& machine) {
+    if (state.routineCount <= 0) return Step::MainMenu;
+
+    sceneSetup(state, machine);
+    machine.reseedFromTimer();
+
+    machine.locate(12, 13);
+    machine.print("MUSIC ??? (y/n) ", true);
+    state.musicAnswer = askYesNo(machine);
+    if (state.musicAnswer == "y") {
+        if (state.lastKey == "d") {
+            setDemoPlaylist(state);
+        } else if (state.playlistLength == 0) {
+            // The menu uses the text screen: draw the scene again afterwards.
+            musicMenu(state, machine);
+            sceneSetup(state, machine);
+            machine.reseedFromTimer();
+        } else {
+            state.chosenSongs = state.playlistLength;
+        }
+    }
+
+    machine.locate(14, 11);
+    machine.print("CONTINUOUS ??? (y/n)", true);
+    state.continuousAnswer = askYesNo(machine);
+
+    openingSparkle(state, machine);
+    // Wipes the sparkle and the questions printed after the snapshot.
+    restoreScene(state, machine);
+    calibrate(state, machine);
+    return Step::RunShow;
+}
+
 }  // namespace sv

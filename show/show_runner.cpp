@@ -1,6 +1,69 @@
-// Placeholder until the show runner lands.
+// The show runner: starts the music, runs each routine's effect, lets ESC stop
+// the show between routines and holds every routine to the cumulative schedule
+// of tool seconds. In continuous mode it starts over, music included.
+#include "effects/effects.h"
+#include "music/playback.h"
 #include "shell/steps.h"
+#include "show/scene.h"
+
+#include <algorithm>
 
 namespace sv {
-Step runShow(State&, Machine&) { return Step::PostShow; }
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+constexpr int MaxRoutines = 50;
+constexpr int MaxSongs = 15;
+
+bool escPressed(Machine& machine) {
+    return machine.pollKey() == Key(1, keys::Esc);
+}
+
+// Seconds since `start` on a timer that starts again at 0 at midnight.
+double elapsedSince(Machine& machine, double start) {
+    double elapsed = machine.timer() - start;
+    if (elapsed < 0) elapsed += SecondsPerDay;
+    return elapsed;
+}
+
+void startMusic(State& state, Machine& machine) {
+    if (state.musicAnswer == "n") return;
+    state.playlistLength = state.chosenSongs;
+    if (state.playlistLength <= 0) return;
+    emptyFragmentQueue(state);
+    const int songs = std::min<int>(state.playlistLength, MaxSongs);
+    for (int j = 1; j <= songs; ++j) loadSong(state, state.playlist[j]);
+    startPlayback(state, machine);
+}
+
+}  // namespace
+
+Step runShow(State& state, Machine& machine) {
+    // The lists hold at most 50 routines; a count outside 1-50 has nothing
+    // to run (and a continuous show of nothing would never poll for ESC).
+    const int count = std::min<int>(state.routineCount, MaxRoutines);
+    if (count <= 0) return Step::PostShow;
+
+    for (;;) {
+        startMusic(state, machine);
+
+        const double cycleStart = machine.timer();
+        state.currentRoutine = 0;
+        float schedule = 0;
+        for (int k = 1; k <= count; ++k) {
+            if (escPressed(machine)) return Step::PostShow;
+            state.currentRoutine = static_cast<std::int16_t>(k);
+            const int tool = state.toolNumber[k];
+            runEffect(state, machine, tool);
+            if (escPressed(machine)) return Step::PostShow;
+
+            schedule += state.tool(tool).seconds;
+            while (elapsedSince(machine, cycleStart) < schedule) machine.waitPass();
+        }
+        restoreScene(state, machine);
+        if (state.continuousAnswer != "y") return Step::PostShow;
+    }
+}
+
 }  // namespace sv

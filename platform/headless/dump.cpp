@@ -40,6 +40,25 @@ bool writePng(const std::string& path, const RgbImage& image) {
     return true;
 }
 
+std::optional<RgbImage> readPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> data(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, data.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    RgbImage out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (std::size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = (std::uint32_t(data[i * 3]) << 16) | (std::uint32_t(data[i * 3 + 1]) << 8) | data[i * 3 + 2];
+    return out;
+}
+
 std::string dumpText(const Screen& screen) {
     std::string out;
     for (int r = 1; r <= Screen::Rows; ++r) {

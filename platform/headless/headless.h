@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ void writeDump(const Screen& screen, const std::string& dir, const std::string& 
 std::string dumpText(const Screen& screen);
 std::string dumpAttributes(const Screen& screen);
 bool writePng(const std::string& path, const RgbImage& image);
+// Reads an 8-bit RGB or RGBA PNG; nullopt when it cannot.
+std::optional<RgbImage> readPng(const std::string& path);
 
 struct HeadlessOptions {
     std::string outDir;            // empty: dumps go to the current folder

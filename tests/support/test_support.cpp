@@ -2,7 +2,9 @@
 
 #include "shell/sprite_bank.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <random>
 
 namespace sv::test {
@@ -31,16 +33,56 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
+std::string compareGolden(const Screen& screen, const std::string& name) {
+    std::string path = testFile("golden/" + name + ".png");
+    RgbImage now = screen.render(true);
+    if (const char* regold = std::getenv("STARVELLO_REGOLD"); regold && std::string(regold) == "1") {
+        std::filesystem::create_directories(testFile("golden"));
+        return writePng(path, now) ? "" : "cannot write " + path;
+    }
+    auto golden = readPng(path);
+    if (!golden) return "no golden file " + path + " (run with STARVELLO_REGOLD=1 to make it)";
+    if (golden->width != now.width || golden->height != now.height)
+        return "size differs from " + path;
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x)
+            if (golden->pixels[static_cast<std::size_t>(y * now.width + x)] != now.pixels[static_cast<std::size_t>(y * now.width + x)]) {
+                if (differing++ == 0) { firstX = x; firstY = y; }
+            }
+    if (!differing) return "";
+    writePng(path + ".actual.png", now);
+    return std::to_string(differing) + " pixels differ from " + path + ", first at (" + std::to_string(firstX) + ", " +
+           std::to_string(firstY) + "); the actual picture is in " + path + ".actual.png";
+}
+
+std::optional<std::string> FaultyFiles::read(const std::string& name) {
+    if (failReads || (!vanishing.empty() && name == vanishing)) return std::nullopt;
+    return DiskFiles::read(name);
+}
+
+bool FaultyFiles::write(const std::string& name, std::string_view data) {
+    ++writes;
+    if (readOnly || (failWriteNumber > 0 && writes == failWriteNumber)) return false;
+    return DiskFiles::write(name, data);
+}
+
+std::vector<std::string> FaultyFiles::list(std::string_view pattern) {
+    auto names = DiskFiles::list(pattern);
+    if (!vanishing.empty() && std::find(names.begin(), names.end(), vanishing) == names.end()) names.push_back(vanishing);
+    return names;
+}
+
 Rig::Rig(const std::string& keys, HeadlessOptions options) {
     if (options.outDir.empty()) options.outDir = dir.path.string();
     backend = std::make_unique<HeadlessBackend>(parseKeyScript(keys), options);
-    files = std::make_unique<DiskFiles>(dir.path.string());
+    files = std::make_unique<FaultyFiles>(dir.path.string());
     machine = std::make_unique<Machine>(*backend, *files);
     machine->setTrace(&traceText);
     backend->attach(*machine);
     loadCatalogues(state);
     state.blankLine = std::string(33, ' ');
-    if (auto data = files->read(bankPath())) {
+    if (auto data = DiskFiles(STARVELLO_SOURCE_DATA).read("GLIMMIX.bin")) {
         if (auto payload = decodeMemoryImage(*data)) {
             auto area = state.images.bankArea();
             std::copy_n(payload->begin(), std::min(payload->size(), area.size()), area.begin());
