@@ -377,7 +377,7 @@ const Case Cases[] = {
 TEST(EffectSequence, EveryToolPutsDelaysAndDrawsInTheOrderItsStepsGive) {
     for (const Case& c : Cases) {
         SCOPED_TRACE("tool " + std::to_string(c.tool) + " n " + std::to_string(c.repeat) + " T " + std::to_string(c.t));
-        for (double seed : {1234.5, 77.0, 43211.25}) {
+        for (double seed : {1234.5, 77.0, 43211.25, 9.5, 606.0, 31000.125}) {
             EffectRig rig;
             rig.setCalibration(c.t, c.u);
             rig.runTool(c.tool, c.repeat, seed);

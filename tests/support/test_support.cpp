@@ -82,7 +82,7 @@ Rig::Rig(const std::string& keys, HeadlessOptions options) {
     backend->attach(*machine);
     loadCatalogues(state);
     state.blankLine = std::string(33, ' ');
-    if (auto data = files->read(bankPath())) {
+    if (auto data = DiskFiles(STARVELLO_SOURCE_DATA).read("GLIMMIX.bin")) {
         if (auto payload = decodeMemoryImage(*data)) {
             auto area = state.images.bankArea();
             std::copy_n(payload->begin(), std::min(payload->size(), area.size()), area.begin());

@@ -65,7 +65,9 @@ struct RunResult {
 // program leaves or the clock passes its limit.
 RunResult run(Rig& rig, Step first = Step::Title);
 
-// The committed sprite bank file.
+// The committed sprite bank file. Read it with readAll() or DiskFiles, not
+// through the machine: the machine's files are names inside the current
+// folder, and it refuses paths.
 std::string bankPath();
 // A test data file under tests/.
 std::string testFile(const std::string& relative);
