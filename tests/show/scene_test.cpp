@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 
 namespace sv {
 namespace {
@@ -30,8 +31,10 @@ bool has(const std::vector<std::string>& lines, const std::string& op) {
     return std::find(lines.begin(), lines.end(), op) != lines.end();
 }
 
+// The fixture is a skyline drawn in the editor and saved with a display.
 void loadUserSkyline(Rig& rig) {
-    rig.machine->loadMemoryImage(test::testFile("fixtures/user_skyline.sky"), rig.state.images.slot(37));
+    std::ofstream(rig.dir.file("user.sky"), std::ios::binary) << test::readAll(test::testFile("fixtures/user_skyline.sky"));
+    rig.machine->loadMemoryImage("user.sky", rig.state.images.slot(37));
 }
 
 TEST(Scene, TheSkylineFollowsTheChoiceAndTheDemoAlwaysGetsSanAntonio) {

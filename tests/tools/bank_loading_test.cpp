@@ -77,7 +77,8 @@ TEST(BankLoading, ASlotTheFileDoesNotReachDrawsNothing) {
     // The committed bank fills slots 1-36 only: slot 37 stays empty.
     test::Rig rig;
     State s;
-    ASSERT_EQ(rig.machine->loadMemoryImage(test::bankPath(), s.images.bankArea()),
+    writeRaw(rig, test::readAll(test::bankPath()));
+    ASSERT_EQ(rig.machine->loadMemoryImage("GLIMMIX.bin", s.images.bankArea()),
               static_cast<std::size_t>(ImageArea::BankBytes));
     EXPECT_TRUE(allAre(s.images.slot(37), 0));
     rig.machine->graphicsMode();
