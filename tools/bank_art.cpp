@@ -153,50 +153,66 @@ void glitter(Picture& p, double cx, double cy, double rx, double ry, int count, 
 }
 
 struct Willow {
-    int strands = 12;
-    double reach = 40;    // pixels the outermost strands travel sideways
-    double rise = 6;      // rows the highest strand climbs above the point
-    double drop = 40;     // rows the strands hang below the point at their ends
-    double spread = 1.0;  // fraction of the reach used by the inner strands
-    double phase = 0;     // in strand steps
+    int strands = 14;
+    double phase = 0;     // in strand steps: 0.5 puts the strands between another set's
+    double reach = 40;    // pixels the widest strand travels sideways
+    double rise = 8;      // rows the highest strand climbs above the point
+    double drop = 45;     // rows the longest strand hangs below the point
+    double age = 1.0;     // how far the strands have fallen: an opening is younger
     int trail = 1;
-    double density = 0.55;
+    double density = 0.6;  // chance of a trail dot (the burnt end near the point has fewer)
     std::uint32_t seed = 1;
 };
 
-// Strands thrown up and out from the point that slow, bend over and hang
-// down like a willow's branches, glittering white at their ends.
+// Sparks thrown out in every direction that slow in the air and fall, so that
+// each trail arcs over and hangs like a willow's branch, with a white head.
+// The paths are worked out with drag and gravity, then fitted to the box.
 void willow(Picture& p, double ox, double oy, const Willow& w) {
     Rng rng(w.seed);
+    constexpr int Steps = 40;
+    const int steps = std::max(4, px(Steps * w.age));
+    std::vector<std::vector<std::array<double, 2>>> paths;
+    double left = 1e-9, right = 1e-9, up = 1e-9, down = 1e-9;
     for (int i = 0; i < w.strands; ++i) {
-        double u = (i + 0.5 + w.phase) / w.strands * 2 - 1;  // -1 far left .. 1 far right
-        u = std::clamp(u + rng.range(-0.04, 0.04), -1.0, 1.0);
-        double dx = w.reach * (std::abs(u) < 1e-9 ? 0 : u) * rng.range(0.85, 1.0);
-        double up = w.rise * (1 - 0.6 * u * u) * rng.range(0.7, 1.0);
-        double down = w.drop * rng.range(0.75, 1.0);
-        // y(t) = -vy t + g t^2 / 2 with its top at `up` rows and its end at `down`.
-        double vy = 2 * (up + std::sqrt(up * (up + down)));
-        double g = 2 * (down + vy);
-        int steps = static_cast<int>(std::abs(dx) + down + 2 * up) * 2 + 4;
+        double a = 2 * Pi * (i + w.phase + rng.range(-0.2, 0.2)) / w.strands - Pi / 2;
+        double speed = rng.range(0.8, 1.0);
+        double vx = std::cos(a) * speed, vy = std::sin(a) * speed / Aspect, x = 0, y = 0;
+        std::vector<std::array<double, 2>> path{{0, 0}};
+        for (int k = 0; k < steps; ++k) {
+            x += vx;
+            y += vy;
+            vx *= 0.9;
+            vy = vy * 0.9 + 0.022;
+            path.push_back({x, y});
+            left = std::max(left, -x);
+            right = std::max(right, x);
+            up = std::max(up, -y);
+            down = std::max(down, y);
+        }
+        paths.push_back(std::move(path));
+    }
+    double sx = w.reach / std::max(left, right), su = w.rise / up, sd = w.drop / down;
+    for (const auto& path : paths) {
         int lx = 1 << 20, ly = 0;
-        for (int k = 1; k <= steps; ++k) {
-            double t = static_cast<double>(k) / steps;
-            double x = ox + dx * (1 - (1 - t) * (1 - t));
-            double y = oy - vy * t + 0.5 * g * t * t;
-            int ix = px(x), iy = px(y);
-            if (ix == lx && iy == ly) continue;
-            lx = ix;
-            ly = iy;
-            if (t < 0.12) continue;  // burnt out next to the point
-            if (t > 0.9) {
-                if (rng.chance(0.8)) p.set(ix, iy, 3);
-            } else if (rng.chance(w.density + 0.3 * t)) {
-                spark(p, ix, iy, w.trail);
+        const int n = static_cast<int>(path.size()) - 1;
+        for (int k = 0; k < n; ++k) {
+            for (int sub = 0; sub < 8; ++sub) {
+                double f = (k + sub / 8.0) / n;
+                const auto& a = path[static_cast<std::size_t>(k)];
+                const auto& b = path[static_cast<std::size_t>(k + 1)];
+                double x = a[0] + (b[0] - a[0]) * sub / 8.0, y = a[1] + (b[1] - a[1]) * sub / 8.0;
+                int ix = px(ox + x * sx), iy = px(oy + y * (y < 0 ? su : sd));
+                if (ix == lx && iy == ly) continue;
+                lx = ix;
+                ly = iy;
+                if (f < 0.1) continue;  // burnt out next to the point
+                if (f > 0.92)
+                    p.set(ix, iy, 3);
+                else if (rng.chance(w.density * (0.5 + 0.6 * f)))
+                    spark(p, ix, iy, w.trail);
             }
         }
-        // A few drops falling off the end.
-        for (int d = 2; d <= 5; d += 3)
-            if (rng.chance(0.6)) spark(p, lx, ly + d, w.trail);
+        if (rng.chance(0.5)) spark(p, lx, ly + 2, 3);
     }
 }
 
@@ -296,23 +312,21 @@ Picture showerSpark(bool right) {  // centre (10, 10)
 
 Picture showerBody(bool b) {  // point (45, 10), hanging down
     Picture p(91, 60);
-    willow(p, 45, 10, {.strands = 14, .reach = 43, .rise = 8, .drop = 46, .phase = b ? 0.5 : 0.0,
-                       .trail = b ? 2 : 1, .density = 0.5, .seed = b ? 1202u : 1102u});
-    willow(p, 45, 10, {.strands = 6, .reach = 20, .rise = 5, .drop = 34, .phase = b ? 0.0 : 0.5,
-                       .trail = b ? 2 : 1, .density = 0.45, .seed = b ? 1204u : 1104u});
+    willow(p, 45, 10, {.strands = 18, .phase = b ? 0.5 : 0.0, .reach = 43, .rise = 8, .drop = 46,
+                       .trail = b ? 2 : 1, .seed = b ? 1202u : 1102u});
     return p;
 }
 
 Picture showerStage2() {  // point (35, 5)
     Picture p(71, 33);
-    willow(p, 35, 5, {.strands = 12, .reach = 33, .rise = 4, .drop = 25, .trail = 2, .density = 0.5, .seed = 1302});
+    willow(p, 35, 5, {.strands = 12, .reach = 34, .rise = 4, .drop = 26, .age = 0.55, .trail = 2, .seed = 1302});
     return p;
 }
 
 Picture showerStage1() {  // point (20, 5)
     Picture p(41, 27);
-    willow(p, 20, 5, {.strands = 9, .reach = 18, .rise = 4, .drop = 18, .phase = 0.5, .trail = 1, .density = 0.6,
-                      .seed = 1702});
+    willow(p, 20, 5, {.strands = 10, .phase = 0.5, .reach = 19, .rise = 4, .drop = 20, .age = 0.3, .trail = 1,
+                      .density = 0.6, .seed = 1702});
     return p;
 }
 

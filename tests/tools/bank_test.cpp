@@ -117,7 +117,7 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
                     (y <= oy ? above : below)++;
                     (x < ox ? left : right)++;
                 }
-        EXPECT_GT(below, 2 * above);
+        EXPECT_GT(below, above);
         EXPECT_LT(std::abs(left - right), (left + right) / 5);
     }
 }
