@@ -31,3 +31,21 @@ asan test-asan: deps
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
+
+# Fuzzing with libFuzzer (clang): each target runs FUZZ_SECONDS (default 60) on a
+# working copy of its corpus; crashes land in build-fuzz/crashes/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@STARVELLO_FUZZ=1 scripts/install-deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARVELLO_FUZZ=ON >/dev/null
+	@targets=$$(ls tests/fuzz/fuzz_*.cpp | xargs -n1 basename | sed 's/\.cpp$$//'); \
+	cmake --build build-fuzz -j$(JOBS) --target $$targets && \
+	mkdir -p build-fuzz/crashes && \
+	for t in $$targets; do \
+	  name=$${t#fuzz_}; mkdir -p build-fuzz/corpus/$$name; \
+	  cp -n tests/fuzz/corpus/$$name/* build-fuzz/corpus/$$name/ 2>/dev/null; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/crashes/$$name- -print_final_stats=1 build-fuzz/corpus/$$name 2>&1 \
+	    | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|artifact_prefix)' ; \
+	done

@@ -1,7 +1,129 @@
-// Placeholder until display files land.
+// Loading and saving displays: NAME.fir holds the display program, the
+// skyline choice and the playlist; NAME.sky the hand-drawn skyline image of a
+// display with skyline "4".
+#include "editing/display_file_format.h"
 #include "shell/steps.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace sv {
-Step loadDisplay(State&, Machine&) { return Step::MainMenu; }
-Step saveDisplay(State&, Machine&) { return Step::PostShow; }
+
+namespace {
+
+constexpr int SkylineSlot = 37;
+// The .sky file keeps the image header and the 320 x 40 picture; the
+// buffer's last 2 bytes are neither saved nor loaded.
+constexpr std::size_t SkyBytes = 3300;
+constexpr int ListColumn = 13;
+
+// The saved displays at the cursor, in fields of 13 columns (a long name
+// takes several), sorted by name.
+void listDisplays(Machine& machine) {
+    auto names = machine.listFiles("*.fir");
+    if (names.empty()) {
+        machine.print("No saved displays.", true);
+        return;
+    }
+    std::sort(names.begin(), names.end());
+    const int width = machine.screen().columns();
+    for (const auto& name : names) {
+        const int cells = static_cast<int>(name.size() / ListColumn + 1) * ListColumn;
+        const int col = machine.screen().cursorCol();
+        if (col > 1 && col - 1 + cells > width) machine.print("", true);
+        std::string field = name;
+        if (cells <= width) field.resize(static_cast<std::size_t>(cells), ' ');
+        machine.print(field);
+    }
+    if (machine.screen().cursorCol() > 1) machine.print("", true);
+}
+
+// The file-name screen shared by loading and saving.
+std::string askName(Machine& machine, std::string_view heading, std::string_view enter,
+                    std::string_view advice, int indent) {
+    machine.cls();
+    machine.textMode(40);
+    machine.color(14);
+    machine.print("", true);
+    machine.print(heading, true);
+    machine.print("", true);
+    machine.color(12);
+    listDisplays(machine);
+    machine.color(14);
+    machine.print("", true);
+    machine.print(enter, true);
+    machine.print(advice, true);
+    machine.color(12);
+    machine.print("", true);
+    machine.print(std::string(static_cast<std::size_t>(indent), ' '));
+    return machine.lineInput();
+}
+
+}  // namespace
+
+Step loadDisplay(State& state, Machine& machine) {
+    const std::string name = askName(machine, "  The files shown below are available.",
+                                     "    Enter the file you wish to run:",
+                                     "     ( do not enter an extension )", 16);
+
+    // Everything is read and checked before anything changes, so a bad or
+    // missing file leaves the display in memory as it was.
+    std::string reason;
+    const auto display = parseDisplayFile(machine.readFile(name + ".fir"), &reason);
+    if (!display) throw PlatformError(name + ".fir: " + reason);
+
+    std::optional<std::array<std::uint8_t, SkyBytes>> sky;
+    if (display->skyline == "4") {
+        sky.emplace();
+        const auto current = state.images.slot(SkylineSlot).first(SkyBytes);
+        std::copy(current.begin(), current.end(), sky->begin());
+        machine.loadMemoryImage(name + ".sky", *sky);
+    }
+
+    applyDisplay(*display, state);
+    if (sky) std::copy(sky->begin(), sky->end(), state.images.slot(SkylineSlot).begin());
+    return Step::PrepareShow;
+}
+
+Step saveDisplay(State& state, Machine& machine) {
+    machine.cls();
+    machine.textMode(40);
+    machine.color(14);
+    machine.locate(13, 3);
+    machine.print("Want to save this display now? (y/n)", true);
+    for (;;) {
+        state.lastKey = lowerKey(machine.waitKey());
+        if (state.lastKey == "y") break;
+        if (state.lastKey == "n") return Step::PostShow;
+    }
+
+    const std::string name = askName(machine, "These Files have been previously saved.",
+                                     " Enter a file name. Maximum of 8 char.",
+                                     "    ( do not enter an Extension. )", 15);
+    const std::string text = writeDisplayFile(displayFromState(state));
+
+    // The .sky goes first and the .fir last: a display's .fir is written only
+    // once its picture is in place, so a failure never leaves a new .fir
+    // pointing at a missing or older picture. If the .fir fails, the earlier
+    // .sky is put back, so the earlier display stays whole.
+    if (state.skylineChoice == "4") {
+        const std::string skyName = name + ".sky";
+        const auto earlierSky = machine.files().read(skyName);
+        machine.saveMemoryImage(skyName, state.images.slot(SkylineSlot).first(SkyBytes));
+        try {
+            machine.writeFile(name + ".fir", text);
+        } catch (const PlatformError&) {
+            if (earlierSky) machine.files().write(skyName, *earlierSky);
+            throw;
+        }
+    } else {
+        machine.writeFile(name + ".fir", text);
+    }
+    machine.cls();
+    return Step::PostShow;
+}
+
 }  // namespace sv

@@ -65,8 +65,12 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Names are used as typed, but always inside the folder: a name with a path
+// separator, or one that is empty, is refused like any name the file system
+// cannot take.
 bool usableName(const std::string& name) {
-    return !name.empty() && name.find('\0') == std::string::npos;
+    return !name.empty() && name.find('\0') == std::string::npos && name.find('/') == std::string::npos &&
+           name != "." && name != "..";
 }
 
 }  // namespace
@@ -334,6 +338,7 @@ void Machine::put(double x, double y, const ImageRef& image, PutMode mode) {
 // --- sound
 
 void Machine::beep() {
+    trace("beep");
     sound_.beep(now());
     service();
 }

@@ -14,8 +14,8 @@ struct BankMissing {
     std::string message;
 };
 
-// Where the bank is looked for, in order: the current folder, the source
-// tree's data folder, the installed data folder.
+// The folders the bank is looked for in, in order: the current folder, the
+// source tree's data folder, the installed data folder.
 std::vector<std::string> bankLocations();
 
 // Loads the first bank file found into slots 1 onward; a slot the file does

@@ -183,3 +183,23 @@ TEST(Files, ListingAndOpeningIgnoreLetterCase) {
 
 }  // namespace
 }  // namespace sv
+
+namespace sv {
+namespace {
+
+TEST(Files, NamesStayInsideTheFolder) {
+    test::Rig rig;
+    Machine& m = *rig.machine;
+    for (const char* bad : {"", "../escape.fir", "sub/show.fir", "/tmp/show.fir", ".", ".."}) {
+        EXPECT_THROW(m.writeFile(bad, "x"), PlatformError) << bad;
+        EXPECT_THROW(m.readFile(bad), PlatformError) << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.path.parent_path() / "escape.fir"));
+    // Any other characters, and long names up to what the file system takes, are used as typed.
+    m.writeFile("my show (2).fir", "x");
+    EXPECT_EQ(m.readFile("my show (2).fir"), "x");
+    EXPECT_THROW(m.writeFile(std::string(300, 'n') + ".fir", "x"), PlatformError);
+}
+
+}  // namespace
+}  // namespace sv

@@ -64,7 +64,8 @@ TEST(ShowRunner, EndsWithTheSceneRestored) {
     EXPECT_EQ(lines.back().op, "put copy snapshot 0 0");
 }
 
-// ESC typed while the first routine runs: the show ends at the next poll and
+// ESC typed while the first routine's effect runs: the after-routine poll
+// sees it as soon as the effect has restored the scene, without the wait, and
 // the second routine never starts.
 void expectEscEndsAfterFirstRoutine(const std::string& continuous) {
     const double ready = showReadyTime();
@@ -74,18 +75,15 @@ void expectEscEndsAfterFirstRoutine(const std::string& continuous) {
     rig->traceText.str("");
     const double t = timedShow(*rig);
     EXPECT_EQ(rig->state.currentRoutine, 1);
-    EXPECT_LT(t, 5.1 + 0.1);
+    EXPECT_LT(t, 5.1);
 
-    // Nothing is drawn or timed once the ESC has been read.
     const auto lines = traceLines(rig->trace());
-    bool afterEsc = false;
-    for (const TraceLine& l : lines) {
-        if (afterEsc) {
-            EXPECT_FALSE(isDrawing(l.op) || startsWith(l.op, "timer ")) << l.op;
-        }
-        if (l.op == "key {esc}") afterEsc = true;
-    }
-    EXPECT_TRUE(afterEsc);
+    std::size_t esc = 0;
+    while (esc < lines.size() && lines[esc].op != "key {esc}") ++esc;
+    ASSERT_LT(esc, lines.size());
+    ASSERT_GT(esc, 0u);
+    EXPECT_EQ(lines[esc - 1].op, "put copy snapshot 0 0");  // the effect's own restore
+    EXPECT_EQ(esc + 1, lines.size()) << lines.back().op;   // nothing after it
 }
 
 TEST(ShowRunner, EscDuringAnEffectEndsTheShowAfterIt) { expectEscEndsAfterFirstRoutine("n"); }

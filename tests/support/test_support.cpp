@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <random>
 
 namespace sv::test {
@@ -55,16 +56,33 @@ std::string compareGolden(const Screen& screen, const std::string& name) {
            std::to_string(firstY) + "); the actual picture is in " + path + ".actual.png";
 }
 
+std::optional<std::string> FaultyFiles::read(const std::string& name) {
+    if (failReads || (!vanishing.empty() && name == vanishing)) return std::nullopt;
+    return DiskFiles::read(name);
+}
+
+bool FaultyFiles::write(const std::string& name, std::string_view data) {
+    ++writes;
+    if (readOnly || (failWriteNumber > 0 && writes == failWriteNumber)) return false;
+    return DiskFiles::write(name, data);
+}
+
+std::vector<std::string> FaultyFiles::list(std::string_view pattern) {
+    auto names = DiskFiles::list(pattern);
+    if (!vanishing.empty() && std::find(names.begin(), names.end(), vanishing) == names.end()) names.push_back(vanishing);
+    return names;
+}
+
 Rig::Rig(const std::string& keys, HeadlessOptions options) {
     if (options.outDir.empty()) options.outDir = dir.path.string();
     backend = std::make_unique<HeadlessBackend>(parseKeyScript(keys), options);
-    files = std::make_unique<DiskFiles>(dir.path.string());
+    files = std::make_unique<FaultyFiles>(dir.path.string());
     machine = std::make_unique<Machine>(*backend, *files);
     machine->setTrace(&traceText);
     backend->attach(*machine);
     loadCatalogues(state);
     state.blankLine = std::string(33, ' ');
-    if (auto data = files->read(bankPath())) {
+    if (auto data = DiskFiles(STARVELLO_SOURCE_DATA).read("GLIMMIX.bin")) {
         if (auto payload = decodeMemoryImage(*data)) {
             auto area = state.images.bankArea();
             std::copy_n(payload->begin(), std::min(payload->size(), area.size()), area.begin());

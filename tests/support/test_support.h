@@ -25,6 +25,22 @@ struct TempDir {
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
+// The rig's folder, with faults to inject: the file operations a user's
+// machine can fail in.
+class FaultyFiles : public DiskFiles {
+public:
+    using DiskFiles::DiskFiles;
+    int failWriteNumber = 0;      // the Nth write from now fails (disk full); 0: none
+    bool failReads = false;       // every read fails half-way
+    bool readOnly = false;        // the folder cannot be written
+    std::string vanishing;        // this name is listed but gone when opened
+    int writes = 0;
+
+    std::optional<std::string> read(const std::string& name) override;
+    bool write(const std::string& name, std::string_view data) override;
+    std::vector<std::string> list(std::string_view pattern) override;
+};
+
 // A machine with the headless backend, files in a temporary folder, a
 // catalogued state with the committed sprite bank loaded, and a trace.
 struct Rig {
@@ -32,7 +48,7 @@ struct Rig {
     TempDir dir;
     std::ostringstream traceText;
     std::unique_ptr<HeadlessBackend> backend;
-    std::unique_ptr<DiskFiles> files;
+    std::unique_ptr<FaultyFiles> files;
     std::unique_ptr<Machine> machine;
     State state;
     std::string trace() const { return traceText.str(); }
@@ -49,7 +65,9 @@ struct RunResult {
 // program leaves or the clock passes its limit.
 RunResult run(Rig& rig, Step first = Step::Title);
 
-// The committed sprite bank file.
+// The committed sprite bank file. Read it with readAll() or DiskFiles, not
+// through the machine: the machine's files are names inside the current
+// folder, and it refuses paths.
 std::string bankPath();
 // A test data file under tests/.
 std::string testFile(const std::string& relative);

@@ -1,0 +1,132 @@
+// The mechanisms the firework effects are built from: rocket climbs, the apex
+// cap, flashes, drips, palette changes, coin tosses and the closing restore.
+// Each effect source composes these with its own numbers.
+#pragma once
+
+#include "platform/machine.h"
+#include "shell/state.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace sv::fx {
+
+// Bank images by role.
+namespace img {
+constexpr int Opening3 = 1, Opening2 = 2, Opening1 = 3;
+constexpr int LargeA = 4, LargeB = 5, SmallA = 6, SmallB = 7;
+constexpr int LeftSpark = 9, RightSpark = 10, SmallSecond = 10;
+constexpr int ShowerA = 11, ShowerB = 12, ShowerOpening2 = 13;
+constexpr int ApexCap = 14;
+constexpr int StarOpening2 = 15, StarOpening1 = 16, ShowerOpening1 = 17;
+constexpr int StarA = 18, StarB = 19, SmallStarOpen = 20;
+constexpr int Sparkle1 = 21, Sparkle2 = 22;
+constexpr int FlagUpperRight = 23, FlagUpperLeft = 24, FlagLower = 25;
+constexpr int SmallBloom = 26;
+}  // namespace img
+
+// A step delay in passes: round(k x delay unit), in single precision like the
+// rest of the program's reals.
+std::int16_t stepDelay(float delayUnit, float k);
+
+// The repeat count the multiple effects work with: the burst position list
+// has 50 entries, so larger counts (only a display file can hold one) are
+// limited to 50; a count below 1 gives no bursts.
+int multipleCount(int repeat);
+
+// The columns a rocket of radius R bends out by after rising h rows:
+// R - round(sqrt(R^2 - h^2)).
+int rocketBend(double radius, int h);
+
+// The drawing context of one effect run.
+class Fx {
+public:
+    Fx(State& state, Machine& machine) : state_(state), machine_(machine) {}
+
+    State& state() { return state_; }
+    Machine& machine() { return machine_; }
+    float delayUnit() const { return state_.delayUnit; }
+    float calibrationTime() const { return state_.calibrationTime; }
+
+    float r() { return machine_.random(); }
+    // round(r): 1 when r is above one half, else 0.
+    int coinToss();
+    void xorPut(int bank, int x, int y);
+    void copyPut(int bank, int x, int y);
+    void plot(int x, int y, int colour) { machine_.plot(x, y, colour); }
+    void delay(long passes) { machine_.delay(passes); }
+    void reseed() { machine_.reseedFromTimer(); }
+    // Background 0 with palette number p (even: palette 0, odd: palette 1).
+    void palette(int p) { machine_.graphicsColor(0, p); }
+    // The whole screen changes to palette 0 until the closing restore.
+    void paletteFlip() { palette(0); }
+    // Palette 1 and the background snapshot copied back over rows 0-169.
+    void closingRestore();
+
+private:
+    State& state_;
+    Machine& machine_;
+};
+
+// One rocket of a climb. `x` is the column of its head; after the climb it is
+// the column at which the climb ended. A rocket marked `straight` rises in
+// one column and leaves out the lit plot of the row being stepped.
+struct Rocket {
+    int x0 = 0;
+    int height = 0;
+    int lean = 0;
+    int colour = 3;
+    bool straight = false;
+    int x = 0;
+};
+
+// The climb pause: a delay of `passes`, or none at all.
+using Pause = std::optional<long>;
+
+// Row h of a rocket's climb (steps 1-6): puts out the previous head and lights
+// the new one at (x, 184 - h).
+void climbRow(Fx& fx, Rocket& rocket, double radius, int h);
+// A single rocket rising its whole height, with the pause after every row.
+void rocketClimb(Fx& fx, Rocket& rocket, double radius, Pause pause);
+// Several rockets rising together, a row each in their order, then the pause;
+// a rocket that has reached its height stops with its head lit.
+void lockstepClimb(Fx& fx, std::span<Rocket> rockets, double radius, Pause pause);
+
+// The apex cap, copy-put over a rocket head.
+void apexCap(Fx& fx, int x, int y);
+
+// A stage of an opening: its image and its corner relative to the burst point.
+struct Stage {
+    int bank = 0;
+    int dx = 0;
+    int dy = 0;
+};
+// The burst opening's three stages, bud first: bank 3 at (-10, -10), bank 2
+// at (-20, stage2Dy), bank 1 at (-35, -30).
+std::array<Stage, 3> burstOpening(int stage2Dy);
+
+// Puts an image at a corner, waits, and puts it again, which takes it away.
+void flash(Fx& fx, int bank, int x, int y, long pause);
+
+// One body of a drip: its image, its anchor and the sideways step per copy.
+struct DripBody {
+    int bank = 0;
+    int ax = 0;
+    int ay = 0;
+    double step = 0;
+};
+
+// Where copy j of a drip goes: (ax + round(j x step), ay + j).
+int dripColumn(const DripBody& body, int j);
+
+enum class PauseAt { After, Before };
+
+// For j = 1 to `copies`: (the pause if before), each body's copy j, (the
+// pause if after). Running it twice with the same arguments takes every copy
+// away again, the top one first.
+void drip(Fx& fx, std::span<const DripBody> bodies, int copies, Pause pause,
+          PauseAt at = PauseAt::After);
+
+}  // namespace sv::fx

@@ -1,0 +1,120 @@
+// Tools 1-4: one rocket on a gently curved path, then a small burst, a large
+// burst, a shower or a star.
+#include "effects/mechanisms.h"
+#include "effects/routines.h"
+
+namespace sv::fx {
+namespace {
+
+constexpr double Radius = 400;
+
+// Tools 1 and 2: the opening flashed stage by stage, then a body pair that
+// sags four rows and goes out.
+void burst(Fx& fx, int tool, int px, int py, long d) {
+    const long opening[3] = {5 * d, 7 * d, 10 * d};
+    const auto stages = burstOpening(-20);
+    for (int i = 0; i < 3; ++i)
+        flash(fx, stages[i].bank, px + stages[i].dx, py + stages[i].dy, opening[i]);
+
+    const bool small = tool == 1;
+    const int ax = px - (small ? 40 : 50);
+    const int ay = py - (small ? 35 : 40);
+    const int a = small ? img::SmallA : img::LargeA;
+    const int b = small ? img::SmallB : img::LargeB;
+    const bool firstLeads = fx.coinToss() == 1;
+    const int lead = firstLeads ? a : b;
+    const int other = firstLeads ? b : a;
+
+    fx.xorPut(lead, ax, ay);
+    fx.xorPut(other, ax, ay);
+    if (fx.coinToss() == 1) fx.paletteFlip();
+    const DripBody body{lead, ax, ay, 0};
+    drip(fx, std::span(&body, 1), 4, 8 * d);
+    fx.xorPut(lead, ax, ay);
+    fx.xorPut(other, ax, ay);
+    drip(fx, std::span(&body, 1), 4, 8 * d);
+}
+
+// Tool 3: two opening stages, then a shower pair that drips the way the
+// rocket leant.
+void shower(Fx& fx, int px, int py, int lean, long d) {
+    flash(fx, img::ShowerOpening1, px - 20, py - 5, 10 * d);
+    flash(fx, img::ShowerOpening2, px - 35, py - 5, 10 * d);
+    if (fx.coinToss() == 1) fx.paletteFlip();
+
+    const int ax = px - 45, ay = py - 10;
+    const bool first = fx.coinToss() == 1;
+    const int lead = first ? img::ShowerA : img::ShowerB;
+    const int other = first ? img::ShowerB : img::ShowerA;
+    const long pause1 = first ? 20 * d : 10 * d;
+    const long pause2 = first ? 20 * d : 15 * d;
+
+    fx.xorPut(lead, ax, ay);
+    fx.xorPut(other, ax, ay);
+    const DripBody body{lead, ax, ay, lean / 2.0};
+    drip(fx, std::span(&body, 1), 4, pause1);
+    fx.xorPut(lead, ax, ay);
+    fx.xorPut(other, ax, ay);
+    drip(fx, std::span(&body, 1), 4, pause2);
+}
+
+// Tool 4: the star, paced by the star delay k.
+void star(Fx& fx, int x0, int px, int py, long k) {
+    const int drift = x0 > 150 ? -1 : (x0 < 150 ? 1 : 0);
+    const int ax = px - 30, ay = py - 25;
+
+    fx.xorPut(img::StarOpening1, px - 10, py - 10);
+    fx.delay(k);
+    fx.xorPut(img::StarOpening2, px - 20, py - 17);
+    fx.delay(k);
+    if (fx.coinToss() == 1) fx.paletteFlip();
+    fx.xorPut(img::StarA, ax, ay);
+    fx.xorPut(img::StarB, ax, ay);
+    if (fx.coinToss() == 0) fx.paletteFlip();
+    const DripBody body{img::StarA, ax, ay, static_cast<double>(drift)};
+    drip(fx, std::span(&body, 1), 2, 2 * k);
+    fx.xorPut(img::StarOpening1, px - 10, py - 10);
+    fx.delay(k);
+    fx.xorPut(img::StarOpening2, px - 20, py - 17);
+    fx.delay(k);
+    fx.xorPut(img::StarA, ax, ay);
+    fx.xorPut(img::StarB, ax, ay);
+    drip(fx, std::span(&body, 1), 2, 5 * k);
+}
+
+}  // namespace
+
+void singleEffect(State& state, Machine& machine, int tool) {
+    Fx fx(state, machine);
+    const std::int16_t d = stepDelay(fx.delayUnit(), 0.5f);
+    const int n = state.currentRepeat();
+    for (int rep = 0; rep < n; ++rep) {
+        Rocket rocket;
+        rocket.x0 = roundi(150.0f + 10.0f * fx.r());
+        rocket.height = roundi(100.0f + 40.0f * fx.r());
+        if (tool == 1) rocket.height -= 15;
+        rocket.lean = fx.coinToss() == 1 ? 1 : -1;
+        rocket.colour = roundi(3.0f * fx.r());
+        if (rocket.colour == 0) rocket.colour = 2;
+
+        rocketClimb(fx, rocket, Radius, d);
+        apexCap(fx, rocket.x - 5, 179 - rocket.height);
+        const int px = rocket.x, py = 185 - rocket.height;
+
+        long closingPause = 20L * d;
+        switch (tool) {
+        case 1:
+        case 2: burst(fx, tool, px, py, d); break;
+        case 3: shower(fx, px, py, rocket.lean, d); break;
+        default: {
+            const std::int16_t k = stepDelay(fx.delayUnit(), 10.0f);
+            star(fx, rocket.x0, px, py, k);
+            closingPause = 20L * k;
+        }
+        }
+        fx.delay(closingPause);
+        fx.closingRestore();
+    }
+}
+
+}  // namespace sv::fx

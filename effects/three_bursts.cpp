@@ -1,0 +1,70 @@
+// Tool 8: three rockets, left, right and straight up the centre, opening
+// together into large bursts.
+#include "effects/mechanisms.h"
+#include "effects/routines.h"
+
+namespace sv::fx {
+
+void threeBursts(State& state, Machine& machine) {
+    Fx fx(state, machine);
+    std::int16_t d = stepDelay(fx.delayUnit(), 1.0f);
+    if (fx.calibrationTime() > 0.5f) d = 0;
+    const int n = state.currentRepeat();
+    for (int rep = 0; rep < n; ++rep) {
+        fx.reseed();
+        Rocket rockets[3];  // left, right, centre
+        rockets[0].x0 = 147;
+        rockets[0].lean = -1;
+        rockets[1].x0 = 157;
+        rockets[1].lean = 1;
+        rockets[2].x0 = 152;
+        rockets[2].lean = 0;
+        rockets[2].straight = true;
+        rockets[0].height = roundi(110.0f + 25.0f * fx.r());
+        rockets[1].height = roundi(110.0f + 25.0f * fx.r());
+        rockets[2].height = roundi(125.0f + 25.0f * fx.r());
+        const int zeroBecomes[3] = {3, 1, 2};
+        for (int i = 0; i < 3; ++i) {
+            rockets[i].colour = roundi(3.0f * fx.r());
+            if (rockets[i].colour == 0) rockets[i].colour = zeroBecomes[i];
+        }
+
+        lockstepClimb(fx, rockets, 175, d);
+        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+
+        int px[3], py[3];
+        for (int i = 0; i < 3; ++i) {
+            px[i] = rockets[i].x;
+            py[i] = 200 - rockets[i].height;
+        }
+        const auto sides = burstOpening(-15);
+        const auto centre = burstOpening(-20);
+        auto opening = [&] {
+            for (int s = 0; s < 3; ++s)
+                for (int i = 0; i < 3; ++i) {
+                    const Stage& st = i == 2 ? centre[s] : sides[s];
+                    fx.xorPut(st.bank, px[i] + st.dx, py[i] + st.dy);
+                }
+        };
+
+        opening();
+        if (fx.coinToss() == 1) fx.paletteFlip();
+        const bool sidesA = fx.coinToss() == 1;
+        const int sideBody = sidesA ? img::LargeA : img::LargeB;
+        const int centreBody = sidesA ? img::LargeB : img::LargeA;
+        DripBody bodies[3];
+        for (int i = 0; i < 3; ++i)
+            bodies[i] = {i == 2 ? centreBody : sideBody, px[i] - 50, py[i] - 40, 0};
+        auto large = [&] {
+            for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
+            drip(fx, bodies, 4, std::nullopt);
+        };
+
+        large();
+        opening();
+        large();
+        fx.closingRestore();
+    }
+}
+
+}  // namespace sv::fx

@@ -1,0 +1,61 @@
+// Tool 5: two rockets on tight arcs, each opening into a large burst that
+// sags four rows.
+#include "effects/mechanisms.h"
+#include "effects/routines.h"
+
+namespace sv::fx {
+
+void twoBursts(State& state, Machine& machine) {
+    Fx fx(state, machine);
+    std::int16_t d = stepDelay(fx.delayUnit(), 0.5f);
+    if (fx.calibrationTime() > 0.5f) d = 0;
+    const int n = state.currentRepeat();
+    for (int rep = 0; rep < n; ++rep) {
+        fx.reseed();
+        Rocket rockets[2];
+        rockets[0].x0 = 147;
+        rockets[0].lean = -1;
+        rockets[0].height = roundi(110.0f + 25.0f * fx.r());
+        rockets[1].x0 = 157;
+        rockets[1].lean = 1;
+        rockets[1].height = roundi(110.0f + 25.0f * fx.r());
+        rockets[0].colour = roundi(3.0f * fx.r());
+        if (rockets[0].colour == 0) rockets[0].colour = 3;
+        rockets[1].colour = roundi(3.0f * fx.r());
+        if (rockets[1].colour == 0) rockets[1].colour = 2;
+
+        lockstepClimb(fx, rockets, 175, d);
+        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+
+        const long b = fx.calibrationTime() < 0.3f ? 8L * d : 2L * d;
+        int px[2], py[2];
+        for (int i = 0; i < 2; ++i) {
+            px[i] = rockets[i].x;
+            py[i] = 200 - rockets[i].height;
+        }
+
+        const auto stages = burstOpening(-15);
+        for (const Stage& st : stages) {
+            for (int i = 0; i < 2; ++i) fx.xorPut(st.bank, px[i] + st.dx, py[i] + st.dy);
+            fx.delay(b);
+        }
+
+        const bool leftB = fx.coinToss() == 1;
+        const DripBody bodies[2] = {
+            {leftB ? img::LargeB : img::LargeA, px[0] - 50, py[0] - 40, 0},
+            {leftB ? img::LargeA : img::LargeB, px[1] - 50, py[1] - 40, 0},
+        };
+        for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
+        fx.delay(b);
+        drip(fx, bodies, 4, std::nullopt);
+
+        for (const Stage& st : stages)
+            for (int i = 0; i < 2; ++i) fx.xorPut(st.bank, px[i] + st.dx, py[i] + st.dy);
+        for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
+        fx.delay(b);
+        drip(fx, bodies, 4, std::nullopt);
+        fx.closingRestore();
+    }
+}
+
+}  // namespace sv::fx

@@ -1,0 +1,70 @@
+// Tool 6: two rockets in colour 3, each with its own spark, a two-stage
+// opening and a shower that sags four rows.
+#include "effects/mechanisms.h"
+#include "effects/routines.h"
+
+namespace sv::fx {
+
+void twoShowers(State& state, Machine& machine) {
+    Fx fx(state, machine);
+    std::int16_t d = stepDelay(fx.delayUnit(), 0.5f);
+    // Slow machines keep a fixed pause here rather than none.
+    if (fx.calibrationTime() > 0.5f) d = 25;
+    const int n = state.currentRepeat();
+    for (int rep = 0; rep < n; ++rep) {
+        fx.reseed();
+        Rocket rockets[2];
+        rockets[0].x0 = 145;
+        rockets[0].lean = -1;
+        rockets[0].height = roundi(110.0f + 25.0f * fx.r());
+        rockets[1].x0 = 155;
+        rockets[1].lean = 1;
+        rockets[1].height = roundi(110.0f + 25.0f * fx.r());
+
+        lockstepClimb(fx, rockets, 175, d);
+        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+
+        const long b = 2L * d;
+        int px[2], py[2];
+        for (int i = 0; i < 2; ++i) {
+            px[i] = rockets[i].x;
+            py[i] = 185 - rockets[i].height;
+        }
+        const int sparks[2] = {img::LeftSpark, img::RightSpark};
+        auto both = [&](int bank, int dx, int dy) {
+            for (int i = 0; i < 2; ++i) fx.xorPut(bank, px[i] + dx, py[i] + dy);
+        };
+
+        for (int i = 0; i < 2; ++i) fx.xorPut(sparks[i], px[i] - 10, py[i] - 10);
+        both(img::ShowerOpening1, -20, -5);
+        fx.delay(5 * b);
+        both(img::ShowerOpening1, -20, -5);
+        both(img::ShowerOpening2, -35, -5);
+        fx.delay(5 * b);
+        if (fx.coinToss() == 0) fx.paletteFlip();
+
+        const bool variantA = fx.coinToss() == 0;
+        const int pl = variantA ? img::ShowerB : img::ShowerA;
+        const int pr = variantA ? img::ShowerA : img::ShowerB;
+        const DripBody drips[2] = {{pl, px[0] - 45, py[0] - 9, 0}, {pr, px[1] - 45, py[1] - 9, 0}};
+        const DripBody partners[2] = {{pr, px[0] - 45, py[0] - 9, 0}, {pl, px[1] - 45, py[1] - 9, 0}};
+        auto bodies = [&] {
+            for (const DripBody& body : drips) fx.xorPut(body.bank, body.ax, body.ay);
+            for (const DripBody& body : partners) fx.xorPut(body.bank, body.ax, body.ay);
+        };
+
+        bodies();
+        drip(fx, drips, 4, std::nullopt);
+        if (fx.coinToss() == 0) fx.paletteFlip();
+        if (variantA) fx.delay(5 * b);
+        bodies();
+        drip(fx, drips, 4, 5 * b);
+
+        both(img::ShowerOpening2, -35, -5);
+        fx.delay(5 * b);
+        for (int i = 0; i < 2; ++i) fx.xorPut(sparks[i], px[i] - 10, py[i] - 10);
+        fx.closingRestore();
+    }
+}
+
+}  // namespace sv::fx

@@ -1,0 +1,62 @@
+// Tool 7: two rockets, each opening into a star that slides four steps down
+// and outward.
+#include "effects/mechanisms.h"
+#include "effects/routines.h"
+
+namespace sv::fx {
+
+void twoStars(State& state, Machine& machine) {
+    Fx fx(state, machine);
+    const std::int16_t d = stepDelay(fx.delayUnit(), 5.0f);
+    // The climb waits a seventh of the star's step, and not at all on slow machines.
+    const Pause climbPause = fx.calibrationTime() > 0.5f
+                                 ? Pause{}
+                                 : Pause{roundi(static_cast<float>(d) / 7.0f)};
+    const int n = state.currentRepeat();
+    for (int rep = 0; rep < n; ++rep) {
+        fx.reseed();
+        Rocket rockets[2];
+        rockets[0].x0 = 147;
+        rockets[0].lean = -1;
+        rockets[0].height = roundi(110.0f + 25.0f * fx.r());
+        rockets[1].x0 = 157;
+        rockets[1].lean = 1;
+        rockets[1].height = roundi(110.0f + 25.0f * fx.r());
+        rockets[0].colour = roundi(3.0f * fx.r());
+        if (rockets[0].colour == 0) rockets[0].colour = 3;
+        rockets[1].colour = roundi(3.0f * fx.r());
+        if (rockets[1].colour == 0) rockets[1].colour = 2;
+
+        lockstepClimb(fx, rockets, 175, climbPause);
+        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+
+        int px[2], py[2];
+        for (int i = 0; i < 2; ++i) {
+            px[i] = rockets[i].x;
+            py[i] = 180 - rockets[i].height;
+        }
+        auto both = [&](int bank, int dx, int dy) {
+            for (int i = 0; i < 2; ++i) fx.xorPut(bank, px[i] + dx, py[i] + dy);
+        };
+
+        both(img::StarOpening1, -10, -10);
+        fx.delay(d);
+        both(img::StarOpening2, -20, -17);
+        fx.delay(d);
+
+        const bool leftB = fx.coinToss() == 1;
+        const DripBody bodies[2] = {
+            {leftB ? img::StarB : img::StarA, px[0] - 30, py[0] - 25, -1},
+            {leftB ? img::StarA : img::StarB, px[1] - 30, py[1] - 25, 1},
+        };
+        for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
+        drip(fx, bodies, 4, d, PauseAt::Before);
+        both(img::StarOpening1, -10, -10);
+        both(img::StarOpening2, -20, -17);
+        for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
+        drip(fx, bodies, 4, d, PauseAt::Before);
+        fx.closingRestore();
+    }
+}
+
+}  // namespace sv::fx

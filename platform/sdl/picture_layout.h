@@ -1,0 +1,49 @@
+// Where the 4:3 picture goes in a window, and how it is scaled there.
+// Pure arithmetic, no SDL, so it can be tested on its own.
+#pragma once
+
+#include <algorithm>
+
+namespace sv::window {
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The picture as a 1980s monitor showed it: 4:3, the largest whole multiple
+// of 320 x 240 that fits the window, centred with black borders. A window
+// smaller than 320 x 240 gets the largest 4:3 rectangle that fits.
+inline PixelRect pictureRect(int windowW, int windowH) {
+    if (windowW <= 0 || windowH <= 0) return {};
+    int n = std::min(windowW / 320, windowH / 240);
+    int w = 320 * n, h = 240 * n;
+    if (n < 1) {
+        if (windowW * 3 <= windowH * 4) {
+            w = windowW;
+            h = windowW * 3 / 4;
+        } else {
+            h = windowH;
+            w = windowH * 4 / 3;
+        }
+    }
+    return {(windowW - w) / 2, (windowH - h) / 2, w, h};
+}
+
+// Whole-number factors for enlarging the source (nearest neighbour) to at
+// least the picture's size; the last small step down to the picture is then
+// smoothed, so every source row and column comes out equally thick and the
+// only soft pixels are the single seams between them.
+struct Prescale {
+    int x = 1, y = 1;
+    friend bool operator==(const Prescale&, const Prescale&) = default;
+};
+
+inline Prescale prescale(int sourceW, int sourceH, const PixelRect& picture) {
+    auto up = [](int target, int source) {
+        return source <= 0 ? 1 : std::max(1, (target + source - 1) / source);
+    };
+    return {up(picture.w, sourceW), up(picture.h, sourceH)};
+}
+
+}  // namespace sv::window

@@ -1,0 +1,158 @@
+#include "platform/sdl/audio_feed.h"
+#include "platform/sdl/picture_layout.h"
+#include "platform/sdl/text_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sv::window {
+namespace {
+
+TEST(PictureRect, WholeMultiplesOf320x240CentredInTheWindow) {
+    struct Case {
+        int w, h;
+        PixelRect expected;
+    };
+    const std::vector<Case> cases = {
+        {960, 720, {0, 0, 960, 720}},       // the default window: exactly 3x
+        {1920, 1080, {320, 60, 1280, 960}},  // full HD: 4x, black borders all round
+        {1000, 2000, {20, 640, 960, 720}},   // tall window: limited by the width
+        {659, 481, {9, 0, 640, 480}},        // odd leftovers split, rounding down
+        {320, 240, {0, 0, 320, 240}},
+        {200, 300, {0, 75, 200, 150}},  // smaller than 1x: largest 4:3 that fits
+        {400, 100, {133, 0, 133, 100}},
+        {0, 720, {}},  // minimised
+    };
+    for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
+}
+
+TEST(PictureRect, AlwaysFourByThreeAndInsideTheWindow) {
+    for (int w = 1; w <= 2600; w += 37) {
+        for (int h = 1; h <= 1700; h += 29) {
+            PixelRect r = pictureRect(w, h);
+            ASSERT_GE(r.x, 0);
+            ASSERT_GE(r.y, 0);
+            ASSERT_LE(r.x + r.w, w);
+            ASSERT_LE(r.y + r.h, h);
+            if (r.w >= 320) {
+                ASSERT_EQ(r.w * 3, r.h * 4) << w << "x" << h;
+            }
+        }
+    }
+}
+
+TEST(Prescale, EnlargesToAtLeastThePicture) {
+    // 40-column text and graphics, and 80-column text, at 3x and 4x.
+    EXPECT_EQ(prescale(320, 200, {0, 0, 960, 720}), (Prescale{3, 4}));
+    EXPECT_EQ(prescale(640, 200, {0, 0, 960, 720}), (Prescale{2, 4}));
+    EXPECT_EQ(prescale(320, 200, {0, 0, 1280, 960}), (Prescale{4, 5}));
+    EXPECT_EQ(prescale(320, 200, {0, 0, 200, 150}), (Prescale{1, 1}));
+    EXPECT_EQ(prescale(0, 0, {0, 0, 960, 720}), (Prescale{1, 1}));
+}
+
+TEST(KeysFromText, TypedCharactersBecomeCodePage437Keys) {
+    struct Case {
+        const char* text;
+        std::vector<Key> keys;
+    };
+    const std::vector<Case> cases = {
+        {"a", {"a"}},
+        {"A?", {"A", "?"}},  // shifted characters come as typed
+        {" ", {" "}},
+        {"\xC3\xA9", {"\x82"}},              // é
+        {"\xC3\x9F", {"\xE1"}},              // ß
+        {"\xC2\xA3", {"\x9C"}},              // £
+        {"\xE2\x82\xAC", {}},                // € has no place in the character set
+        {"\x1B", {}},                        // control characters are not typed text
+        {"\x7F", {}},
+        {"\xC3", {}},                        // cut short
+        {"\xC3(", {"("}},                    // broken sequence: the next byte still counts
+        {"\xC1\x81", {}},                    // overlong "A"
+        {"\xFF" "b", {"b"}},
+        {"\xF0\x9F\x8E\x86x", {"x"}},        // a four-byte character the screen cannot show
+    };
+    for (const Case& c : cases) EXPECT_EQ(keysFromText(c.text), c.keys) << c.text;
+}
+
+TEST(KeysFromText, EveryCharacterOfTheUpperHalfRoundTrips) {
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        std::string utf8;
+        appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        EXPECT_EQ(keysFromText(utf8), std::vector<Key>{Key(1, static_cast<char>(c))}) << c;
+    }
+}
+
+// Plays a device that consumes samples at the clock's rate, feeding it the
+// way the window backend does, and reports what it heard.
+struct FakeDevice {
+    static constexpr std::int64_t L = 1200;
+    std::int64_t next = 0, queued = 0, clock = 0;
+    std::int64_t silencePadded = 0, skipped = 0, rendered = 0;
+
+    void feed() {
+        AudioPlan p = planAudio(next, queued, clock, L);
+        ASSERT_GE(p.from, next);
+        ASSERT_GE(p.count, 0);
+        ASSERT_GE(p.silence, 0);
+        skipped += p.from - next;
+        silencePadded += p.silence;
+        rendered += p.count;
+        queued += p.silence + p.count;
+        next = p.from + p.count;
+    }
+    void pass(std::int64_t samples) {
+        clock += samples;
+        queued = std::max<std::int64_t>(0, queued - samples);
+    }
+};
+
+TEST(PlanAudio, SteadyFeedingKeepsTheDelayWithoutGapsOrSkips) {
+    FakeDevice d;
+    d.feed();  // the start pads the delay line
+    EXPECT_EQ(d.silencePadded, FakeDevice::L);
+    for (int i = 0; i < 48000; ++i) {  // 10 s, fed every 0.2 ms to every 9 ms
+        d.pass(10 + (i * 7919) % 420);
+        d.feed();
+        ASSERT_GT(d.queued, 0) << "the device ran dry at feed " << i;
+        ASSERT_LE(d.queued, 2 * FakeDevice::L);
+    }
+    EXPECT_EQ(d.silencePadded, FakeDevice::L);
+    EXPECT_EQ(d.skipped, 0);
+    // Everything up to the clock was rendered, apart from the last small feed.
+    EXPECT_GE(d.rendered, d.clock - FakeDevice::L / 8);
+    EXPECT_LE(d.rendered, d.clock);
+}
+
+TEST(PlanAudio, AfterAStallTheSoundCatchesUpWithTheClock) {
+    FakeDevice d;
+    d.feed();
+    d.pass(500);
+    d.feed();
+    d.pass(48000);  // a second without feeding
+    d.feed();
+    EXPECT_GT(d.skipped, 40000);
+    EXPECT_EQ(d.next, d.clock);
+    EXPECT_GE(d.queued, FakeDevice::L);
+    EXPECT_LE(d.queued, 2 * FakeDevice::L);
+    // and then it goes on without further skips
+    std::int64_t skipped = d.skipped;
+    for (int i = 0; i < 1000; ++i) {
+        d.pass(96);
+        d.feed();
+    }
+    EXPECT_EQ(d.skipped, skipped);
+    EXPECT_LE(d.queued, 2 * FakeDevice::L);
+}
+
+TEST(PlanAudio, NothingIsRenderedAheadOfTheClock) {
+    FakeDevice d;
+    for (int i = 0; i < 5000; ++i) {
+        d.pass(i % 3 == 0 ? 2000 : 7);  // stalls and bursts mixed
+        d.feed();
+        ASSERT_LE(d.next, d.clock);
+    }
+}
+
+}  // namespace
+}  // namespace sv::window
