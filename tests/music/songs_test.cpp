@@ -93,7 +93,9 @@ TEST(Songs, EveryFragmentFollowsTheRules) {
             EXPECT_EQ(u.find("MB") == 0, j == 0);
             EXPECT_EQ(u.find("MB", 1), std::string::npos);
             // Only song 1 sets articulation.
-            if (k != 1) EXPECT_EQ(u.find_first_of("M", j == 0 ? 2 : 0), std::string::npos);
+            if (k != 1) {
+                EXPECT_EQ(u.find_first_of("M", j == 0 ? 2 : 0), std::string::npos);
+            }
             EXPECT_GE(state.octave, 1);
             EXPECT_LE(state.octave, 3);
             for (const Note& n : notes) {
@@ -158,8 +160,11 @@ TEST(Songs, SongOneAlternatesStaccatoAndNormalAndEndsNormal) {
     // Every other song plays in normal articulation.
     for (int k = 2; k <= 7; ++k) {
         MusicState s;
-        for (const Note& n : playSong(k, s))
-            if (n.frequency > 0) EXPECT_NEAR(n.sound / n.length(), 7.0 / 8.0, 1e-9);
+        for (const Note& n : playSong(k, s)) {
+            if (n.frequency > 0) {
+                EXPECT_NEAR(n.sound / n.length(), 7.0 / 8.0, 1e-9);
+            }
+        }
     }
 }
 

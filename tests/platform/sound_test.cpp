@@ -18,12 +18,6 @@ std::vector<Note> parseFresh(std::string_view music) {
     return parseMusic(music, state);
 }
 
-double total(const std::vector<Note>& notes) {
-    double t = 0;
-    for (const Note& n : notes) t += n.length();
-    return t;
-}
-
 TEST(MusicString, LengthsFollowTempoLengthAndDots) {
     struct Case {
         const char* music;
@@ -68,7 +62,7 @@ TEST(MusicString, EqualTemperamentWithMiddleCStartingOctaveTwo) {
     const Case cases[] = {
         {"O2A", 440.0},       {"O2C", 261.6256}, {"O1A", 220.0},     {"O3A", 880.0},  {"O2C+", 277.1826},
         {"O2C#", 277.1826},   {"O2D-", 277.1826}, {"O2B+", 523.2511}, {"O2C-", 246.9417}, {"O1>A", 440.0},
-        {"O3<A", 440.0},      {"O0C", 16.3516},   {"O6B", 7902.133},  {"N34", 440.0},
+        {"O3<A", 440.0},      {"O0C", 65.4064},   {"O6B", 7902.133},  {"N34", 440.0},
     };
     for (const Case& c : cases) {
         auto notes = parseFresh(c.music);
@@ -220,9 +214,15 @@ std::vector<std::int16_t> renderSeconds(Sound& sound, double seconds, std::int64
     return out;
 }
 
+// Sign changes, passing over samples that are exactly zero.
 int crossings(std::span<const std::int16_t> s) {
-    int n = 0;
-    for (std::size_t i = 1; i < s.size(); ++i) n += (s[i - 1] < 0) != (s[i] < 0) && s[i] != 0 && s[i - 1] != 0;
+    int n = 0, sign = 0;
+    for (std::int16_t v : s) {
+        const int now = (v > 0) - (v < 0);
+        if (now == 0) continue;
+        if (sign != 0 && now != sign) ++n;
+        sign = now;
+    }
     return n;
 }
 
