@@ -465,9 +465,12 @@ void building(Picture& p, Rng& rng, int x0, int x1, int top, double lit = 0.4, i
 
 // A stepped tower: (width, top) tiers from the widest up, then a mast.
 void tower(Picture& p, Rng& rng, int centre, std::span<const std::array<int, 2>> tiers, int mastTop, int mastLight) {
+    // Each tier stands on the roof of the one below it: a setback.
+    int base = 39;
     for (const auto& t : tiers) {
         int half = t[0] / 2;
-        building(p, rng, centre - half, centre - half + t[0] - 1, t[1], 0.5);
+        building(p, rng, centre - half, centre - half + t[0] - 1, t[1], 0.5, base);
+        base = t[1];
     }
     int top = tiers.back()[1];
     int mid = centre - 1 + (tiers.back()[0] % 2);
@@ -547,8 +550,8 @@ Picture sanFrancisco() {
     for (int x = 0; x <= 24; ++x) {
         int y = px(24 + 10 * std::pow((x - 9) / 15.0, 2));
         s.set(x, y, Outline);
-        for (int yy = y + 2; yy <= 39; yy += 3)
-            if (rng.chance(0.3)) s.set(x, yy, windowColour(rng));
+        for (int yy = y + 3; yy <= 38; yy += 3)
+            if (x % 2 == 0 && rng.chance(0.35)) s.set(x, yy, windowColour(rng));
     }
     fill(s, 8, 13, 11, 23, 0);
     line(s, 8, 14, 8, 23, Outline);
@@ -627,11 +630,12 @@ Picture sanFrancisco() {
     // Piece 5: a row of painted ladies with gabled roofs, in front of the
     // pyramid's foot.
     for (int x = 238; x < 320; x += 9) {
-        int top = 31 + (x / 9) % 3;
-        fill(s, x, top - 3, x + 8, 39, 0);
+        int top = 32 + (x / 9) % 3;
+        fill(s, x, top - 4, x + 8, 39, 0);
+        for (int k = 1; k <= 3; ++k) fill(s, x + 4 - k + 1, top - 4 + k, x + 4 + k - 1, top - 4 + k, 0);
         for (int k = 0; k <= 4; ++k) {
-            s.set(x + 4 - k, top - 3 + k * 3 / 4, Outline);
-            s.set(x + 4 + k, top - 3 + k * 3 / 4, Outline);
+            s.set(x + 4 - k, top - 4 + k, Outline);
+            s.set(x + 4 + k, top - 4 + k, Outline);
         }
         line(s, x, top, x, 39, Outline);
         line(s, x + 8, top, x + 8, 39, Outline);
