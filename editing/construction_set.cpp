@@ -12,7 +12,6 @@ namespace {
 
 constexpr int MaxRoutines = 50;
 constexpr int MaxRepeat = 50;
-constexpr int StopCode = 99;
 
 struct Entry {
     std::string text;

@@ -75,7 +75,8 @@ TEST(DisplayFiles, SkylineFourRoundTripRestoresEverything) {
     test::run(saving, Step::Save);
     EXPECT_EQ(folder(saving), (std::vector<std::string>{"show.fir", "show.sky"}));
     EXPECT_EQ(test::readAll(saving.dir.file("show.fir")), fixture("display_example.fir"));
-    auto sky = decodeMemoryImage(test::readAll(saving.dir.file("show.sky")));
+    const std::string skyFile = test::readAll(saving.dir.file("show.sky"));
+    auto sky = decodeMemoryImage(skyFile);
     ASSERT_TRUE(sky);
     ASSERT_EQ(sky->size(), 3300u);
     EXPECT_TRUE(std::equal(sky->begin(), sky->end(), saving.state.images.slot(37).begin()));
@@ -319,7 +320,8 @@ TEST(DisplayFiles, SaveReplacesAnEarlierDisplay) {
     test::run(rig, Step::Save);
     EXPECT_FALSE(onErrorScreen(rig));
     EXPECT_EQ(test::readAll(rig.dir.file("show.fir")), fixture("display_example.fir"));
-    EXPECT_TRUE(decodeMemoryImage(test::readAll(rig.dir.file("show.sky"))));
+    const std::string sky = test::readAll(rig.dir.file("show.sky"));
+    EXPECT_TRUE(decodeMemoryImage(sky));
     EXPECT_EQ(folder(rig), (std::vector<std::string>{"show.fir", "show.sky"}));
 }
 

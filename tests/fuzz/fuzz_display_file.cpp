@@ -1,6 +1,8 @@
-// Fuzz target: the display-file reader accepts or refuses any text; what it
-// accepts stays within the program's lists and writes back to the same display.
+// Fuzz target: a display file is read or refused, never more; what is read
+// fits the program's lists and comes back unchanged through a save and a
+// load, and through the program state.
 #include "editing/display_file_format.h"
+#include "shell/state.h"
 
 #include <cstdint>
 #include <string_view>
@@ -10,9 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!display) return 0;
     if (display->routines.size() > sv::DisplayFile::MaxRoutines || display->songs.size() > sv::DisplayFile::MaxSongs)
         __builtin_trap();
-    if (display->skyline.size() == 1 && display->skyline[0] >= '1' && display->skyline[0] <= '4') {
-        auto again = sv::parseDisplayFile(sv::writeDisplayFile(*display));
-        if (!again || !(*again == *display)) __builtin_trap();
-    }
+    auto again = sv::parseDisplayFile(sv::writeDisplayFile(*display));
+    if (!again || !(*again == *display)) __builtin_trap();
+    sv::State state;
+    sv::loadCatalogues(state);
+    sv::applyDisplay(*display, state);
+    if (!(sv::displayFromState(state) == *display)) __builtin_trap();
     return 0;
 }
