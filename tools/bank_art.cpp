@@ -218,20 +218,19 @@ void willow(Picture& p, double ox, double oy, const Willow& w) {
 
 // A crisp star: a white centre and thin glints along the axes (or the
 // diagonals), bright near the centre and breaking into points further out.
-void starGlints(Picture& p, int cx, int cy, int from, int len, bool diagonal, int colour, std::uint32_t seed) {
-    Rng rng(seed);
+void starGlints(Picture& p, int cx, int cy, int from, int len, bool diagonal, int colour) {
     static constexpr std::array<std::array<int, 2>, 4> Axes = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
     static constexpr std::array<std::array<int, 2>, 4> Diagonals = {{{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}};
     for (const auto& d : diagonal ? Diagonals : Axes) {
-        // Vertical arms are shorter in pixels so that they look as long.
-        int n = d[0] == 0 ? px(len / Aspect) : len;
-        int start = d[0] == 0 ? std::max(1, px(from / Aspect)) : from;
-        if (diagonal) n = px(len / 1.4);
+        // Vertical arms are shorter in pixels so that they look as long, and
+        // a diagonal step covers 1.4 pixels.
+        double scale = diagonal ? 1.4 : d[0] == 0 ? Aspect : 1.0;
+        int start = std::max(1, px(from / scale)), n = px(len / scale);
         for (int k = start; k <= n; ++k) {
             double f = static_cast<double>(k) / n;
-            int c = f < 0.35 ? 3 : colour;
-            if (f > 0.7 && !rng.chance(1.2 - f)) continue;
-            spark(p, cx + d[0] * k, cy + d[1] * k, c);
+            // Solid and white near the centre, then coloured, then points.
+            if (f > 0.7 && (n - k) % 2 == 1) continue;
+            spark(p, cx + d[0] * k, cy + d[1] * k, f < 0.35 ? 3 : colour);
         }
     }
 }
@@ -338,14 +337,14 @@ Picture apexCap() {
 
 Picture starStage2() {  // centre (20, 17); also the first image of an opened small star
     Picture p(41, 35);
-    starGlints(p, 20, 17, 2, 17, true, 1, 1502);
+    starGlints(p, 20, 17, 2, 17, true, 1);
     starRing(p, 20, 17, 4, 0.0, 13, 11, 1, 1);
     return p;
 }
 
 Picture starStage1() {  // the small star, centre (10, 10)
     Picture p(21, 21);
-    starGlints(p, 10, 10, 1, 6, false, 1, 1602);
+    starGlints(p, 10, 10, 1, 6, false, 1);
     p.set(10, 10, 3);
     return p;
 }
@@ -353,10 +352,10 @@ Picture starStage1() {  // the small star, centre (10, 10)
 Picture starBody(bool b) {  // centre (30, 25)
     Picture p(61, 51);
     if (!b) {
-        starGlints(p, 30, 25, 8, 29, false, 1, 1802);
+        starGlints(p, 30, 25, 8, 29, false, 1);
         starRing(p, 30, 25, 8, 0.5, 22, 18, 2, 1);
     } else {
-        starGlints(p, 30, 25, 18, 32, true, 2, 1902);
+        starGlints(p, 30, 25, 18, 32, true, 2);
         starRing(p, 30, 25, 8, 0.5, 13, 11, 1, 2);
         starRing(p, 30, 25, 4, 0.0, 27, 22, 1, 2);
     }
@@ -365,7 +364,7 @@ Picture starBody(bool b) {  // centre (30, 25)
 
 Picture smallStarOpened() {  // second image of the opened small star, centre (20, 17)
     Picture p(41, 35);
-    starGlints(p, 20, 17, 3, 19, false, 2, 2002);
+    starGlints(p, 20, 17, 3, 19, false, 2);
     starRing(p, 20, 17, 8, 0.5, 9, 8, 0, 2);
     return p;
 }
@@ -380,7 +379,7 @@ Picture sparkle() {  // first kind, centre (10, 10): a little cluster of glints
 
 Picture twinkle() {  // second kind; laid over the small star, centre (10, 10)
     Picture p(21, 21);
-    starGlints(p, 10, 10, 2, 5, true, 2, 2202);
+    starGlints(p, 10, 10, 2, 5, true, 2);
     for (int k : {-9, 9}) {
         p.set(10 + k, 10, 2);
         p.set(10, 10 + px(k / Aspect), 2);
@@ -465,9 +464,12 @@ void building(Picture& p, Rng& rng, int x0, int x1, int top, double lit = 0.4, i
 
 // A stepped tower: (width, top) tiers from the widest up, then a mast.
 void tower(Picture& p, Rng& rng, int centre, std::span<const std::array<int, 2>> tiers, int mastTop, int mastLight) {
+    // Each tier stands on the roof of the one below it: a setback.
+    int base = 39;
     for (const auto& t : tiers) {
         int half = t[0] / 2;
-        building(p, rng, centre - half, centre - half + t[0] - 1, t[1], 0.5);
+        building(p, rng, centre - half, centre - half + t[0] - 1, t[1], 0.5, base);
+        base = t[1];
     }
     int top = tiers.back()[1];
     int mid = centre - 1 + (tiers.back()[0] % 2);
@@ -547,8 +549,8 @@ Picture sanFrancisco() {
     for (int x = 0; x <= 24; ++x) {
         int y = px(24 + 10 * std::pow((x - 9) / 15.0, 2));
         s.set(x, y, Outline);
-        for (int yy = y + 2; yy <= 39; yy += 3)
-            if (rng.chance(0.3)) s.set(x, yy, windowColour(rng));
+        for (int yy = y + 3; yy <= 38; yy += 3)
+            if (x % 2 == 0 && rng.chance(0.35)) s.set(x, yy, windowColour(rng));
     }
     fill(s, 8, 13, 11, 23, 0);
     line(s, 8, 14, 8, 23, Outline);
@@ -627,11 +629,12 @@ Picture sanFrancisco() {
     // Piece 5: a row of painted ladies with gabled roofs, in front of the
     // pyramid's foot.
     for (int x = 238; x < 320; x += 9) {
-        int top = 31 + (x / 9) % 3;
-        fill(s, x, top - 3, x + 8, 39, 0);
+        int top = 32 + (x / 9) % 3;
+        fill(s, x, top - 4, x + 8, 39, 0);
+        for (int k = 1; k <= 3; ++k) fill(s, x + 4 - k + 1, top - 4 + k, x + 4 + k - 1, top - 4 + k, 0);
         for (int k = 0; k <= 4; ++k) {
-            s.set(x + 4 - k, top - 3 + k * 3 / 4, Outline);
-            s.set(x + 4 + k, top - 3 + k * 3 / 4, Outline);
+            s.set(x + 4 - k, top - 4 + k, Outline);
+            s.set(x + 4 + k, top - 4 + k, Outline);
         }
         line(s, x, top, x, 39, Outline);
         line(s, x + 8, top, x + 8, 39, Outline);

@@ -211,11 +211,20 @@ TEST(Bank, SkylinesStandAlongTheBottomWithLitWindowsAndAClearLaunch) {
     }
 }
 
-TEST(Bank, ContactSheetShowsEverySlot) {
-    RgbImage sheet = art::contactSheet(bank());
-    EXPECT_GT(sheet.width, 1000);
-    EXPECT_GT(sheet.height, 1000);
-    EXPECT_EQ(sheet.pixels.size(), static_cast<std::size_t>(sheet.width * sheet.height));
+TEST(MakeBank, WritesTheBankAndTheSheetAndRefusesBadArguments) {
+    test::TempDir dir;
+    const std::string tool = STARVELLO_MAKE_BANK;
+    const std::string bin = dir.file("bank.bin"), png = dir.file("sheet.png");
+    ASSERT_EQ(std::system(("'" + tool + "' '" + bin + "' --sheet '" + png + "'").c_str()), 0);
+    EXPECT_TRUE(test::readAll(bin) == test::readAll(test::bankPath()));
+    std::string sheet = test::readAll(png);
+    ASSERT_GT(sheet.size(), 8u);
+    EXPECT_EQ(sheet.substr(1, 3), "PNG");
+    // A missing sheet name and an unknown option are refused; a folder that
+    // does not exist is reported as a failure, not as success.
+    EXPECT_NE(std::system(("'" + tool + "' '" + bin + "' --sheet 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system(("'" + tool + "' --bogus 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system(("'" + tool + "' '" + dir.file("none/bank.bin") + "' 2>/dev/null").c_str()), 0);
 }
 
 }  // namespace
