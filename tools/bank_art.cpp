@@ -96,6 +96,7 @@ struct Rays {
     double density = 0.3;  // chance of a trail dot at the inner end (1 at the head)
     int tipArm = 1;        // arm of the glint at each tip; 0 for a single point
     double shortest = 0.8;  // rays reach between this and 1
+    int embers = 0;         // rows below each tip that a falling ember may reach
     std::uint32_t seed = 1;
 };
 
@@ -124,6 +125,8 @@ void rays(Picture& p, double cx, double cy, const Rays& r) {
             }
         }
         if (r.tipArm > 0) glint(p, hx, hy, r.tipArm, r.trail);
+        for (int d = 3; d <= r.embers; d += 3)
+            if (rng.chance(0.55)) spark(p, hx + (rng.chance(0.5) ? 0 : (i % 2 ? 1 : -1)), hy + d, r.trail);
     }
 }
 
@@ -269,11 +272,11 @@ Picture burstStage1() {  // bud, centre (10, 10)
 }
 
 Picture largeBody(bool b) {  // centre (50, 40)
-    Picture p(101, 81);
+    Picture p(101, 88);  // the rows below the burst hold the sag and the falling embers
     int c = b ? 2 : 1;
     core(p, 50, 40, 3.6, 3.0, c, b ? 402 : 401);
-    rays(p, 50, 40, {.count = 16, .phase = b ? 0.5 : 0.0, .rx = 46, .ry = 35, .inner = 0.12, .droop = 4, .trail = c,
-                     .density = 0.25, .tipArm = 1, .shortest = 0.86, .seed = b ? 404u : 403u});
+    rays(p, 50, 40, {.count = 16, .phase = b ? 0.5 : 0.0, .rx = 46, .ry = 35, .inner = 0.12, .droop = 5, .trail = c,
+                     .density = 0.25, .tipArm = 1, .shortest = 0.86, .embers = 6, .seed = b ? 404u : 403u});
     rays(p, 50, 40, {.count = 16, .phase = b ? 0.0 : 0.5, .rx = 30, .ry = 23, .inner = 0.3, .droop = 2, .trail = c,
                      .density = 0.2, .tipArm = 0, .shortest = 0.8, .seed = b ? 406u : 405u});
     glitter(p, 50, 40, 40, 31, 40, c, b ? 408 : 407);
@@ -281,11 +284,11 @@ Picture largeBody(bool b) {  // centre (50, 40)
 }
 
 Picture smallBody(bool b) {  // centre (40, 35)
-    Picture p(81, 71);
+    Picture p(81, 76);
     int c = b ? 2 : 1;
     core(p, 40, 35, 3.0, 2.5, c, b ? 602 : 601);
-    rays(p, 40, 35, {.count = 12, .phase = b ? 0.5 : 0.0, .rx = 36, .ry = 29, .inner = 0.15, .droop = 3, .trail = c,
-                     .density = 0.3, .tipArm = 1, .shortest = 0.85, .seed = b ? 604u : 603u});
+    rays(p, 40, 35, {.count = 12, .phase = b ? 0.5 : 0.0, .rx = 36, .ry = 29, .inner = 0.15, .droop = 4, .trail = c,
+                     .density = 0.3, .tipArm = 1, .shortest = 0.85, .embers = 6, .seed = b ? 604u : 603u});
     glitter(p, 40, 35, 28, 22, 26, c, b ? 606 : 605);
     return p;
 }

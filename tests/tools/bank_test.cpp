@@ -87,7 +87,8 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
     for (const Anchor& a : Anchors) {
         SCOPED_TRACE("slot " + std::to_string(a.slot));
         Picture p = art::decode(slotBytes(bank(), a.slot));
-        int x0 = p.width, x1 = -1, y0 = p.height, y1 = -1;
+        int x0 = p.width, x1 = -1, y0 = p.height, y1 = -1, lit = 0;
+        double sumX = 0, sumY = 0;
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)
                 if (p.at(x, y)) {
@@ -95,11 +96,16 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
                     x1 = std::max(x1, x);
                     y0 = std::min(y0, y);
                     y1 = std::max(y1, y);
+                    sumX += x;
+                    sumY += y;
+                    ++lit;
                 }
-        // Bursts sag a few rows below their centre; nothing may sit off it more.
+        ASSERT_GT(lit, 0);
+        // The sparks' mean sits on the centre (bursts sag a little below it),
+        // and the picture reaches out on every side of it.
+        EXPECT_NEAR(sumX / lit, a.cx, 2.0);
+        EXPECT_NEAR(sumY / lit, a.cy + 1.0, 2.5);
         EXPECT_LE(std::abs((x0 + x1) - 2 * a.cx), 4);
-        EXPECT_LE(std::abs((y0 + y1) - 2 * a.cy), 10);
-        // And the picture reaches out on every side of the centre.
         EXPECT_LT(x0, a.cx);
         EXPECT_GT(x1, a.cx);
         EXPECT_LT(y0, a.cy);
