@@ -42,7 +42,7 @@ unset WAYLAND_DISPLAY
 cd "$work" || exit 1
 printf '\375\0\0\0\0\0\0' >GLIMMIX.bin
 mkdir headless window
-"$bin" --headless --keys '{shot title}x{shot menu}' --out headless >/dev/null ||
+"$bin" --headless --keys '{shot title}x{shot menu}C{shot construct}' --out headless >/dev/null ||
     fail "the headless run failed"
 
 # The program writes a line to STARVELLO_READY_FD each time it starts waiting for a key.
@@ -127,6 +127,15 @@ done
     fail "the resized window does not show the menu at 3x in its middle"
 border=$(convert window/resized.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
 [ "$border" = 0 ] || fail "the border around the picture is not black"
+
+# --- a shifted key arrives as the capital it types: "C" opens the
+# construction set, an 80-column screen, which fills the same picture.
+xdotool key shift+c
+waitReady
+import -window "$win" window/construct.png || fail "no screenshot"
+convert window/construct.png -crop 960x720+120+90 +repage -sample 640x200\! window/construct-small.png
+d=$(compare -metric AE window/construct-small.png headless/construct.png null: 2>&1)
+[ "$d" = 0 ] || fail "the construction set differs from the headless dump in $d pixels"
 
 # --- Ctrl+C in the window ends the program.
 xdotool key ctrl+c
