@@ -1,0 +1,100 @@
+// Loading a bank file into the image area: whatever the file holds, nothing is
+// written past slot 37, and a bad file fails without touching the area.
+#include "shell/state.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace sv {
+namespace {
+
+constexpr std::uint8_t Sentinel = 0xA5;
+
+void writeRaw(test::Rig& rig, const std::string& bytes) {
+    std::ofstream(rig.dir.file("GLIMMIX.bin"), std::ios::binary) << bytes;
+}
+
+std::string payloadFile(std::size_t bytes, std::uint8_t fill) {
+    return encodeMemoryImage(std::vector<std::uint8_t>(bytes, fill));
+}
+
+// A fresh area whose every byte is the sentinel, so any write shows.
+State sentinelState() {
+    State s;
+    std::fill(s.images.all().begin(), s.images.all().end(), Sentinel);
+    return s;
+}
+
+bool allAre(std::span<const std::uint8_t> bytes, std::uint8_t v) {
+    return std::all_of(bytes.begin(), bytes.end(), [v](std::uint8_t b) { return b == v; });
+}
+
+TEST(BankLoading, GoodFilesFillAsManySlotsAsTheyHoldAndNeverTheSnapshot) {
+    struct Case {
+        std::size_t payload;
+        std::size_t copied;
+    };
+    // Short, exactly slots 1-36, slots 1-37, and far too long.
+    for (Case c : {Case{1000, 1000}, Case{ImageArea::BankBytes, ImageArea::BankBytes},
+                   Case{ImageArea::SnapshotOffset, ImageArea::SnapshotOffset}, Case{60000, ImageArea::SnapshotOffset}}) {
+        SCOPED_TRACE(c.payload);
+        test::Rig rig;
+        State s = sentinelState();
+        writeRaw(rig, payloadFile(c.payload, 0x11));
+        EXPECT_EQ(rig.machine->loadMemoryImage("GLIMMIX.bin", s.images.bankArea()), c.copied);
+        auto area = s.images.all();
+        EXPECT_TRUE(allAre(area.first(c.copied), 0x11));
+        EXPECT_TRUE(allAre(area.subspan(c.copied), Sentinel));
+    }
+}
+
+TEST(BankLoading, MalformedFilesFailAndChangeNothing) {
+    std::string good = payloadFile(ImageArea::BankBytes, 0x22);
+    std::string wrongMagic = good;
+    wrongMagic[0] = 'X';
+    std::string lengthTooLong = good;
+    lengthTooLong[6] = static_cast<char>(0x70);  // claims more bytes than follow
+    std::string cutShort = good.substr(0, good.size() - 100);
+    std::string trailingJunk = good + "junk";
+    for (const std::string& file : {std::string(), std::string("\xFD\x00\x00", 3), wrongMagic, lengthTooLong, cutShort,
+                                    trailingJunk, std::string("broken")}) {
+        SCOPED_TRACE(file.size());
+        test::Rig rig;
+        State s = sentinelState();
+        writeRaw(rig, file);
+        EXPECT_THROW(rig.machine->loadMemoryImage("GLIMMIX.bin", s.images.bankArea()), PlatformError);
+        EXPECT_TRUE(allAre(s.images.all(), Sentinel));
+    }
+    test::Rig rig;
+    State s = sentinelState();
+    EXPECT_THROW(rig.machine->loadMemoryImage("GLIMMIX.bin", s.images.bankArea()), PlatformError);
+    EXPECT_TRUE(allAre(s.images.all(), Sentinel));
+}
+
+TEST(BankLoading, ASlotTheFileDoesNotReachDrawsNothing) {
+    // The committed bank fills slots 1-36 only: slot 37 stays empty.
+    test::Rig rig;
+    State s;
+    writeRaw(rig, test::readAll(test::bankPath()));
+    ASSERT_EQ(rig.machine->loadMemoryImage("GLIMMIX.bin", s.images.bankArea()),
+              static_cast<std::size_t>(ImageArea::BankBytes));
+    EXPECT_TRUE(allAre(s.images.slot(37), 0));
+    rig.machine->graphicsMode();
+    rig.machine->put(0, 160, s.images.bank(37), PutMode::Xor);
+    const auto px = rig.machine->screen().pixels();
+    EXPECT_TRUE(allAre(px, 0));
+
+    // A short file leaves the later slots empty.
+    std::string whole = test::readAll(test::bankPath());
+    std::string head = whole.substr(7, static_cast<std::size_t>(ImageArea::offset(20)));
+    writeRaw(rig, encodeMemoryImage(std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size())));
+    State partial;
+    rig.machine->loadMemoryImage("GLIMMIX.bin", partial.images.bankArea());
+    EXPECT_FALSE(allAre(partial.images.slot(19), 0));
+    for (int slot = 20; slot <= 37; ++slot) EXPECT_TRUE(allAre(partial.images.slot(slot), 0)) << slot;
+}
+
+}  // namespace
+}  // namespace sv
