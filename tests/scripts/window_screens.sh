@@ -21,7 +21,7 @@ cleanup() {
     [ -n "$prog" ] && kill "$prog" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
-    rm -rf "$work"
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
@@ -112,6 +112,21 @@ xdotool key x
 waitReady
 d=$(difference menu)
 [ "$d" = 0 ] || fail "main menu differs from the headless dump in $d pixels"
+
+# --- resized, the picture is the largest whole multiple of 320 x 240 that
+# fits, centred, with black all round.
+xdotool windowmove "$win" 0 0 windowsize "$win" 1200 900
+for _ in $(seq 50); do
+    import -window "$win" window/resized.png || fail "no screenshot"
+    [ "$(identify -format %wx%h window/resized.png)" = 1200x900 ] &&
+        convert window/resized.png -crop 960x720+120+90 +repage -sample 320x200\! window/resized-small.png &&
+        [ "$(compare -metric AE window/resized-small.png headless/menu.png null: 2>&1)" = 0 ] && break
+    sleep 0.1
+done
+[ "$(compare -metric AE window/resized-small.png headless/menu.png null: 2>&1)" = 0 ] ||
+    fail "the resized window does not show the menu at 3x in its middle"
+border=$(convert window/resized.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
+[ "$border" = 0 ] || fail "the border around the picture is not black"
 
 # --- Ctrl+C in the window ends the program.
 xdotool key ctrl+c
