@@ -29,14 +29,16 @@ TEST(Journey, ConstructDrawRunSaveQuitLoadRun) {
     const std::string music = "y{shot music}34" "9";
     const std::string run = "n{after 200}{shot post}";
     const std::string save = "sy{shot saving}journey{enter}{shot saved}q";
+    test::TempDir notes;
     HeadlessOptions first;
     first.maxSeconds = 600;
+    first.notesFile = notes.file("one.txt");
     Rig one(construct + draw + music + run + save, first);
     std::vector<std::uint8_t> screenSkyline;
     test::TraceWatch watch([&](const std::string& line) {
         one.traceText << line << '\n';
-        // The scene's skyline, as the show is about to start.
-        if (line.ends_with("key n") && screenSkyline.empty())
+        // The scene's skyline, as the scene is captured for the show.
+        if (line.find(" capture ") != std::string::npos && line.ends_with(" snapshot") && screenSkyline.empty())
             for (int y = 160; y < 200; ++y)
                 for (int x = 0; x < 320; ++x) screenSkyline.push_back(one.machine->screen().pixel(x, y));
     });
@@ -69,13 +71,14 @@ TEST(Journey, ConstructDrawRunSaveQuitLoadRun) {
     // Start again: load it and run it with its own music, without the menu.
     HeadlessOptions second;
     second.maxSeconds = 600;
+    second.notesFile = notes.file("two.txt");
     Rig two("x{shot menu}r{shot list}journey{enter}{shot scene}yn{after 200}{shot post}", second);
     for (const char* name : {"journey.fir", "journey.sky"})
         std::filesystem::copy_file(one.dir.file(name), two.dir.file(name));
     std::vector<std::uint8_t> loadedSkyline;
     test::TraceWatch watchTwo([&](const std::string& line) {
         two.traceText << line << '\n';
-        if (line.ends_with("key n") && loadedSkyline.empty())
+        if (line.find(" capture ") != std::string::npos && line.ends_with(" snapshot") && loadedSkyline.empty())
             for (int y = 160; y < 200; ++y)
                 for (int x = 0; x < 320; ++x) loadedSkyline.push_back(two.machine->screen().pixel(x, y));
     });
@@ -92,6 +95,21 @@ TEST(Journey, ConstructDrawRunSaveQuitLoadRun) {
     EXPECT_EQ(loadedSkyline, screenSkyline);
     EXPECT_NE(test::readAll(two.dir.file("post.txt")).find("(a) see this display again"), std::string::npos);
     EXPECT_EQ(test::countLines(two.trace(), "mode text80"), 0);  // no music menu the second time
+
+    // Both shows play the same music: the frequencies of their notes, in order.
+    two.backend->finish();
+    one.backend->finish();
+    auto frequencies = [](const std::string& path) {
+        std::istringstream in(test::readAll(path));
+        std::vector<std::string> out;
+        for (std::string start, frequency, rest; in >> start >> frequency && std::getline(in, rest);)
+            out.push_back(frequency);
+        return out;
+    };
+    const auto playedOne = frequencies(notes.file("one.txt"));
+    const auto playedTwo = frequencies(notes.file("two.txt"));
+    EXPECT_GT(playedOne.size(), 50u);
+    EXPECT_EQ(playedOne, playedTwo);
 }
 
 }  // namespace
