@@ -10,7 +10,12 @@
 
 namespace sv {
 
-// The fixed fragments of song 1-7 (empty for any other number).
+// Slots of the fragment queue (numbered 1 to 150).
+constexpr int FragmentSlots = 150;
+// Start playback asks for the play event when fewer notes than this wait.
+constexpr int PlayThreshold = 4;
+
+// The fixed fragments of song 1-7, slot by slot (empty for any other number).
 std::span<const std::string_view> songFragments(int song);
 
 // Fill count = 0.
@@ -18,8 +23,12 @@ void emptyFragmentQueue(State& state);
 // Appends song `song`'s fragments after the fill count: the whole song, or
 // nothing when it is not a song or would not fit in the 150 slots.
 void loadSong(State& state, int song);
-// Arms the play event and hands fragment 1 to the sound service.
+// Arms the play event and hands fragment 1 to the sound service; each play
+// event then hands over the next fragment, and the one after the last turns
+// the event off. Does nothing when the queue is empty.
 void startPlayback(State& state, Machine& machine);
+// The play-event handler: the next fragment, or the event off after the last.
+void playNextFragment(State& state, Machine& machine);
 // Switches the play event off; no further fragment is queued.
 void stopPlayback(Machine& machine);
 

@@ -1,31 +1,266 @@
-// Placeholder until the tone generator lands: parses nothing, plays silence.
 #include "platform/sound.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
 
 namespace sv {
 
-Sound::Sound() = default;
-std::vector<Note> Sound::parse(std::string_view) { return {}; }
-int Sound::room() const { return QueueSize - static_cast<int>(queue_.size()); }
-void Sound::enqueue(std::span<const Note> notes, double now) {
-    double start = queue_.empty() ? now : queue_.back().start + queue_.back().note.sound + queue_.back().note.silence;
-    for (const Note& n : notes) {
-        queue_.push_back({start, n});
-        if (onNote) onNote(start, n);
-        start += n.sound + n.silence;
+double noteFrequency(int note) { return 440.0 * std::pow(2.0, (note - 33) / 12.0); }
+
+namespace {
+
+// A cursor over a music string: blanks are skipped everywhere, letters are
+// read in upper case.
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    bool atEnd() {
+        skipBlanks();
+        return pos_ >= text_.size();
     }
+    char peek() {
+        skipBlanks();
+        return pos_ < text_.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(text_[pos_]))) : '\0';
+    }
+    char take() {
+        char c = peek();
+        if (pos_ < text_.size()) ++pos_;
+        return c;
+    }
+    // A decimal number, or -1 when none follows. Large numbers saturate, so
+    // they fail the caller's range check instead of overflowing.
+    long number() {
+        if (!std::isdigit(static_cast<unsigned char>(peek()))) return -1;
+        long value = 0;
+        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
+            value = std::min(value * 10 + (text_[pos_] - '0'), 1'000'000L);
+            ++pos_;
+        }
+        return value;
+    }
+    // The dots after a note or rest: each lengthens it by half.
+    double dots() {
+        double factor = 1;
+        while (peek() == '.') {
+            take();
+            factor *= 1.5;
+        }
+        return factor;
+    }
+
+private:
+    void skipBlanks() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+    }
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+double lengthSeconds(int length, int tempo) { return (4.0 / length) * (60.0 / tempo); }
+
+bool inRange(long v, long lo, long hi) { return v >= lo && v <= hi; }
+
+}  // namespace
+
+std::vector<Note> parseMusic(std::string_view music, MusicState& state) {
+    static constexpr int Semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    std::vector<Note> notes;
+    Reader in(music);
+
+    auto addNote = [&](int note, int length, double dots) {
+        double seconds = lengthSeconds(length, state.tempo) * dots;
+        if (note < 0) {
+            notes.push_back({0, 0, seconds});
+            return;
+        }
+        double sound = seconds * state.articulation;
+        notes.push_back({noteFrequency(note), sound, seconds - sound});
+    };
+
+    while (!in.atEnd()) {
+        char c = in.take();
+        switch (c) {
+        case 'M': {
+            char mode = in.take();
+            if (mode == 'N') state.articulation = 7.0 / 8.0;
+            else if (mode == 'S') state.articulation = 3.0 / 4.0;
+            else if (mode == 'L') state.articulation = 1.0;
+            else if (mode == 'B' || mode == 'F') {}  // everything plays in the background
+            else return notes;
+            break;
+        }
+        case 'T': {
+            long t = in.number();
+            if (!inRange(t, 32, 255)) return notes;
+            state.tempo = static_cast<int>(t);
+            break;
+        }
+        case 'O': {
+            long o = in.number();
+            if (!inRange(o, 0, 6)) return notes;
+            state.octave = static_cast<int>(o);
+            break;
+        }
+        case '>': state.octave = std::min(state.octave + 1, 6); break;
+        case '<': state.octave = std::max(state.octave - 1, 0); break;
+        case 'L': {
+            long l = in.number();
+            if (!inRange(l, 1, 64)) return notes;
+            state.length = static_cast<int>(l);
+            break;
+        }
+        case 'P': {
+            long l = in.number();
+            if (!inRange(l, 1, 64)) return notes;
+            addNote(-1, static_cast<int>(l), in.dots());
+            break;
+        }
+        case 'N': {
+            long n = in.number();
+            if (!inRange(n, 0, 84)) return notes;
+            addNote(static_cast<int>(n) - 1, state.length, in.dots());
+            break;
+        }
+        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+            int note = state.octave * 12 + Semitone[c - 'A'];
+            char accidental = in.peek();
+            if (accidental == '+' || accidental == '#') {
+                in.take();
+                ++note;
+            } else if (accidental == '-') {
+                in.take();
+                --note;
+            }
+            if (!inRange(note, 0, 83)) return notes;
+            int length = state.length;
+            if (std::isdigit(static_cast<unsigned char>(in.peek()))) {
+                long l = in.number();
+                if (!inRange(l, 1, 64)) return notes;
+                length = static_cast<int>(l);
+            }
+            addNote(note, length, in.dots());
+            break;
+        }
+        case ';': break;
+        default: return notes;
+        }
+    }
+    return notes;
 }
+
+std::vector<Note> Sound::parse(std::string_view music) {
+    std::lock_guard lock(mutex_);
+    return parseMusic(music, state_);
+}
+
+int Sound::room() const {
+    std::lock_guard lock(mutex_);
+    int busy = 0;
+    for (const Timed& t : queue_) busy += t.end() > now_ ? 1 : 0;
+    return QueueSize - busy;
+}
+
+void Sound::enqueue(std::span<const Note> notes, double now) {
+    std::vector<Timed> added;
+    {
+        std::lock_guard lock(mutex_);
+        double last = queue_.empty() ? -std::numeric_limits<double>::infinity() : queue_.back().end();
+        double start = last >= now ? last : std::max(now, renderedTo_);
+        for (const Note& n : notes) {
+            queue_.push_back({start, n});
+            added.push_back(queue_.back());
+            start += n.length();
+        }
+    }
+    if (onNote)
+        for (const Timed& t : added) onNote(t.start, t.note);
+}
+
 int Sound::waiting(double now) const {
+    std::lock_guard lock(mutex_);
     int n = 0;
     for (const Timed& t : queue_) n += t.start > now ? 1 : 0;
     return n;
 }
+
 void Sound::advance(double now) {
-    while (!queue_.empty() && queue_.front().start + queue_.front().note.sound + queue_.front().note.silence <= now)
+    std::lock_guard lock(mutex_);
+    now_ = std::max(now_, now);
+    while (!queue_.empty()) {
+        double end = queue_.front().end();
+        if (end > now_ || (end > renderedTo_ && end > now_ - 1.0)) break;
         queue_.pop_front();
+    }
 }
-void Sound::beep(double now) { beepStart_ = now; }
-void Sound::render(std::int64_t, std::span<std::int16_t> out) {
-    for (auto& s : out) s = 0;
+
+void Sound::beep(double now) {
+    std::lock_guard lock(mutex_);
+    beepStart_ = std::max(now, renderedTo_);
+    ++beeps_;
+}
+
+int Sound::beeps() const {
+    std::lock_guard lock(mutex_);
+    return beeps_;
+}
+
+double Sound::queueEnd() const {
+    std::lock_guard lock(mutex_);
+    return queue_.empty() ? 0 : queue_.back().end();
+}
+
+namespace {
+
+// The correction that band-limits a step of the square wave: t is the phase
+// distance from the step, in cycles, dt the phase step per sample.
+double polyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// One sample of a square-wave voice sounding from `start` for `sound`
+// seconds; advances its phase.
+double Sound::sample(double t, double& phase, double frequency, double start, double sound) const {
+    double ramp = std::min(Ramp, sound / 2);
+    double envelope = std::min({1.0, (t - start) / ramp, (start + sound - t) / ramp});
+    double dt = frequency / SampleRate;
+    double value = (phase < 0.5 ? 1.0 : -1.0) + polyBlep(phase, dt) - polyBlep(std::fmod(phase + 0.5, 1.0), dt);
+    phase += dt;
+    if (phase >= 1) phase -= std::floor(phase);
+    return value * std::clamp(envelope, 0.0, 1.0);
+}
+
+void Sound::render(std::int64_t from, std::span<std::int16_t> out) {
+    std::lock_guard lock(mutex_);
+    std::size_t next = 0;  // the first queued note that has not ended
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        double t = static_cast<double>(from + static_cast<std::int64_t>(i)) / SampleRate;
+        while (next < queue_.size() && queue_[next].end() <= t) ++next;
+        double v = 0;
+        if (next < queue_.size()) {
+            const Timed& n = queue_[next];
+            if (n.note.frequency > 0 && t >= n.start && t < n.start + n.note.sound)
+                v += sample(t, phase_, n.note.frequency, n.start, n.note.sound);
+        }
+        if (beepStart_ >= 0 && t >= beepStart_ && t < beepStart_ + BeepLength)
+            v += sample(t, beepPhase_, BeepFrequency, beepStart_, BeepLength);
+        long s = std::lround(std::clamp(v * Amplitude, -1.0, 1.0) * 32767);
+        out[i] = static_cast<std::int16_t>(s);
+    }
+    double to = static_cast<double>(from + static_cast<std::int64_t>(out.size())) / SampleRate;
+    renderedTo_ = std::max(renderedTo_, to);
 }
 
 }  // namespace sv

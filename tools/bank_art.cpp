@@ -96,6 +96,7 @@ struct Rays {
     double density = 0.3;  // chance of a trail dot at the inner end (1 at the head)
     int tipArm = 1;        // arm of the glint at each tip; 0 for a single point
     double shortest = 0.8;  // rays reach between this and 1
+    int embers = 0;         // rows below each tip that a falling ember may reach
     std::uint32_t seed = 1;
 };
 
@@ -124,6 +125,8 @@ void rays(Picture& p, double cx, double cy, const Rays& r) {
             }
         }
         if (r.tipArm > 0) glint(p, hx, hy, r.tipArm, r.trail);
+        for (int d = 3; d <= r.embers; d += 3)
+            if (rng.chance(0.55)) spark(p, hx + (rng.chance(0.5) ? 0 : (i % 2 ? 1 : -1)), hy + d, r.trail);
     }
 }
 
@@ -218,20 +221,19 @@ void willow(Picture& p, double ox, double oy, const Willow& w) {
 
 // A crisp star: a white centre and thin glints along the axes (or the
 // diagonals), bright near the centre and breaking into points further out.
-void starGlints(Picture& p, int cx, int cy, int from, int len, bool diagonal, int colour, std::uint32_t seed) {
-    Rng rng(seed);
+void starGlints(Picture& p, int cx, int cy, int from, int len, bool diagonal, int colour) {
     static constexpr std::array<std::array<int, 2>, 4> Axes = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
     static constexpr std::array<std::array<int, 2>, 4> Diagonals = {{{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}};
     for (const auto& d : diagonal ? Diagonals : Axes) {
-        // Vertical arms are shorter in pixels so that they look as long.
-        int n = d[0] == 0 ? px(len / Aspect) : len;
-        int start = d[0] == 0 ? std::max(1, px(from / Aspect)) : from;
-        if (diagonal) n = px(len / 1.4);
+        // Vertical arms are shorter in pixels so that they look as long, and
+        // a diagonal step covers 1.4 pixels.
+        double scale = diagonal ? 1.4 : d[0] == 0 ? Aspect : 1.0;
+        int start = std::max(1, px(from / scale)), n = px(len / scale);
         for (int k = start; k <= n; ++k) {
             double f = static_cast<double>(k) / n;
-            int c = f < 0.35 ? 3 : colour;
-            if (f > 0.7 && !rng.chance(1.2 - f)) continue;
-            spark(p, cx + d[0] * k, cy + d[1] * k, c);
+            // Solid and white near the centre, then coloured, then points.
+            if (f > 0.7 && (n - k) % 2 == 1) continue;
+            spark(p, cx + d[0] * k, cy + d[1] * k, f < 0.35 ? 3 : colour);
         }
     }
 }
@@ -270,11 +272,11 @@ Picture burstStage1() {  // bud, centre (10, 10)
 }
 
 Picture largeBody(bool b) {  // centre (50, 40)
-    Picture p(101, 81);
+    Picture p(101, 88);  // the rows below the burst hold the sag and the falling embers
     int c = b ? 2 : 1;
     core(p, 50, 40, 3.6, 3.0, c, b ? 402 : 401);
-    rays(p, 50, 40, {.count = 16, .phase = b ? 0.5 : 0.0, .rx = 46, .ry = 35, .inner = 0.12, .droop = 4, .trail = c,
-                     .density = 0.25, .tipArm = 1, .shortest = 0.86, .seed = b ? 404u : 403u});
+    rays(p, 50, 40, {.count = 16, .phase = b ? 0.5 : 0.0, .rx = 46, .ry = 35, .inner = 0.12, .droop = 5, .trail = c,
+                     .density = 0.25, .tipArm = 1, .shortest = 0.86, .embers = 6, .seed = b ? 404u : 403u});
     rays(p, 50, 40, {.count = 16, .phase = b ? 0.0 : 0.5, .rx = 30, .ry = 23, .inner = 0.3, .droop = 2, .trail = c,
                      .density = 0.2, .tipArm = 0, .shortest = 0.8, .seed = b ? 406u : 405u});
     glitter(p, 50, 40, 40, 31, 40, c, b ? 408 : 407);
@@ -282,11 +284,11 @@ Picture largeBody(bool b) {  // centre (50, 40)
 }
 
 Picture smallBody(bool b) {  // centre (40, 35)
-    Picture p(81, 71);
+    Picture p(81, 76);
     int c = b ? 2 : 1;
     core(p, 40, 35, 3.0, 2.5, c, b ? 602 : 601);
-    rays(p, 40, 35, {.count = 12, .phase = b ? 0.5 : 0.0, .rx = 36, .ry = 29, .inner = 0.15, .droop = 3, .trail = c,
-                     .density = 0.3, .tipArm = 1, .shortest = 0.85, .seed = b ? 604u : 603u});
+    rays(p, 40, 35, {.count = 12, .phase = b ? 0.5 : 0.0, .rx = 36, .ry = 29, .inner = 0.15, .droop = 4, .trail = c,
+                     .density = 0.3, .tipArm = 1, .shortest = 0.85, .embers = 6, .seed = b ? 604u : 603u});
     glitter(p, 40, 35, 28, 22, 26, c, b ? 606 : 605);
     return p;
 }
@@ -338,14 +340,14 @@ Picture apexCap() {
 
 Picture starStage2() {  // centre (20, 17); also the first image of an opened small star
     Picture p(41, 35);
-    starGlints(p, 20, 17, 2, 17, true, 1, 1502);
+    starGlints(p, 20, 17, 2, 17, true, 1);
     starRing(p, 20, 17, 4, 0.0, 13, 11, 1, 1);
     return p;
 }
 
 Picture starStage1() {  // the small star, centre (10, 10)
     Picture p(21, 21);
-    starGlints(p, 10, 10, 1, 6, false, 1, 1602);
+    starGlints(p, 10, 10, 1, 6, false, 1);
     p.set(10, 10, 3);
     return p;
 }
@@ -353,10 +355,10 @@ Picture starStage1() {  // the small star, centre (10, 10)
 Picture starBody(bool b) {  // centre (30, 25)
     Picture p(61, 51);
     if (!b) {
-        starGlints(p, 30, 25, 8, 29, false, 1, 1802);
+        starGlints(p, 30, 25, 8, 29, false, 1);
         starRing(p, 30, 25, 8, 0.5, 22, 18, 2, 1);
     } else {
-        starGlints(p, 30, 25, 18, 32, true, 2, 1902);
+        starGlints(p, 30, 25, 18, 32, true, 2);
         starRing(p, 30, 25, 8, 0.5, 13, 11, 1, 2);
         starRing(p, 30, 25, 4, 0.0, 27, 22, 1, 2);
     }
@@ -365,7 +367,7 @@ Picture starBody(bool b) {  // centre (30, 25)
 
 Picture smallStarOpened() {  // second image of the opened small star, centre (20, 17)
     Picture p(41, 35);
-    starGlints(p, 20, 17, 3, 19, false, 2, 2002);
+    starGlints(p, 20, 17, 3, 19, false, 2);
     starRing(p, 20, 17, 8, 0.5, 9, 8, 0, 2);
     return p;
 }
@@ -380,7 +382,7 @@ Picture sparkle() {  // first kind, centre (10, 10): a little cluster of glints
 
 Picture twinkle() {  // second kind; laid over the small star, centre (10, 10)
     Picture p(21, 21);
-    starGlints(p, 10, 10, 2, 5, true, 2, 2202);
+    starGlints(p, 10, 10, 2, 5, true, 2);
     for (int k : {-9, 9}) {
         p.set(10 + k, 10, 2);
         p.set(10, 10 + px(k / Aspect), 2);
@@ -465,9 +467,12 @@ void building(Picture& p, Rng& rng, int x0, int x1, int top, double lit = 0.4, i
 
 // A stepped tower: (width, top) tiers from the widest up, then a mast.
 void tower(Picture& p, Rng& rng, int centre, std::span<const std::array<int, 2>> tiers, int mastTop, int mastLight) {
+    // Each tier stands on the roof of the one below it: a setback.
+    int base = 39;
     for (const auto& t : tiers) {
         int half = t[0] / 2;
-        building(p, rng, centre - half, centre - half + t[0] - 1, t[1], 0.5);
+        building(p, rng, centre - half, centre - half + t[0] - 1, t[1], 0.5, base);
+        base = t[1];
     }
     int top = tiers.back()[1];
     int mid = centre - 1 + (tiers.back()[0] % 2);
@@ -547,8 +552,8 @@ Picture sanFrancisco() {
     for (int x = 0; x <= 24; ++x) {
         int y = px(24 + 10 * std::pow((x - 9) / 15.0, 2));
         s.set(x, y, Outline);
-        for (int yy = y + 2; yy <= 39; yy += 3)
-            if (rng.chance(0.3)) s.set(x, yy, windowColour(rng));
+        for (int yy = y + 3; yy <= 38; yy += 3)
+            if (x % 2 == 0 && rng.chance(0.35)) s.set(x, yy, windowColour(rng));
     }
     fill(s, 8, 13, 11, 23, 0);
     line(s, 8, 14, 8, 23, Outline);
@@ -627,11 +632,12 @@ Picture sanFrancisco() {
     // Piece 5: a row of painted ladies with gabled roofs, in front of the
     // pyramid's foot.
     for (int x = 238; x < 320; x += 9) {
-        int top = 31 + (x / 9) % 3;
-        fill(s, x, top - 3, x + 8, 39, 0);
+        int top = 32 + (x / 9) % 3;
+        fill(s, x, top - 4, x + 8, 39, 0);
+        for (int k = 1; k <= 3; ++k) fill(s, x + 4 - k + 1, top - 4 + k, x + 4 + k - 1, top - 4 + k, 0);
         for (int k = 0; k <= 4; ++k) {
-            s.set(x + 4 - k, top - 3 + k * 3 / 4, Outline);
-            s.set(x + 4 + k, top - 3 + k * 3 / 4, Outline);
+            s.set(x + 4 - k, top - 4 + k, Outline);
+            s.set(x + 4 + k, top - 4 + k, Outline);
         }
         line(s, x, top, x, 39, Outline);
         line(s, x + 8, top, x + 8, 39, Outline);

@@ -18,13 +18,15 @@ int main(int argc, char** argv) {
     std::string bankFile = "GLIMMIX.bin", sheetFile;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: make_bank [BANK.bin] [--sheet SHEET.png]\n");
+            return 0;
+        }
         if (a == "--sheet" && i + 1 < argc) {
             sheetFile = argv[++i];
-        } else if (a == "--help" || a == "-h" || (a.starts_with("-") && a != "--sheet")) {
-            std::fprintf(stderr, "usage: make_bank [BANK.bin] [--sheet SHEET.png]\n");
-            return a.starts_with("--h") || a == "-h" ? 0 : 2;
-        } else if (a == "--sheet") {
-            std::fprintf(stderr, "make_bank: --sheet needs a file name\n");
+        } else if (a.starts_with("-")) {
+            std::fprintf(stderr, "make_bank: %s\nusage: make_bank [BANK.bin] [--sheet SHEET.png]\n",
+                         a == "--sheet" ? "--sheet needs a file name" : "unknown option");
             return 2;
         } else {
             bankFile = a;

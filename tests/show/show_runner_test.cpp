@@ -1,6 +1,10 @@
 #include "show_helpers.h"
 
+#include "music/playback.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace sv::test {
 namespace {
@@ -177,6 +181,111 @@ TEST(ShowRunner, RoutineCountBeyondTheListsRunsAtMostFifty) {
     rig->state.routineCount = 200;  // tool numbers all 0
     timedShow(*rig);
     EXPECT_EQ(rig->state.currentRoutine, 50);
+}
+
+}  // namespace
+}  // namespace sv::test
+
+namespace sv::test {
+namespace {
+
+struct PlayedNote {
+    double start;
+    double frequency;
+};
+
+// Records every note as the sound service starts it, for as long as the
+// rig's sound lives.
+std::vector<PlayedNote>& recordNotes(Rig& rig) {
+    auto notes = std::make_shared<std::vector<PlayedNote>>();
+    rig.machine->sound().onNote = [notes](double start, const Note& n) { notes->push_back({start, n.frequency}); };
+    return *notes;
+}
+
+std::vector<double> frequencies(const std::vector<PlayedNote>& notes, std::size_t from, std::size_t count) {
+    std::vector<double> f;
+    for (std::size_t i = from; i < notes.size() && f.size() < count; ++i) f.push_back(notes[i].frequency);
+    return f;
+}
+
+TEST(ShowRunnerMusic, EachCycleRestartsTheMusicFromTheFirstSong) {
+    // Song 7 (18 s) ends within each 28 s cycle, switching the play event
+    // off; the next cycle arms it again and starts the song over.
+    const double ready = showReadyTime();
+    auto rig = showRig(at(ready + 28.0 + 3.0) + "{esc}");
+    auto& notes = recordNotes(*rig);
+    setProgram(rig->state, {13, 13});
+    rig->state.musicAnswer = "y";
+    rig->state.continuousAnswer = "y";
+    rig->state.playlist[1] = 7;
+    rig->state.chosenSongs = 1;
+    timedShow(*rig);
+    EXPECT_EQ(rig->state.playlistLength, 1);
+
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NEAR(notes.front().start, ready, 0.05);
+    std::size_t second = 0;
+    while (second < notes.size() && notes[second].start < ready + 28.0) ++second;
+    ASSERT_LT(second, notes.size());
+    EXPECT_LT(notes[second].start, ready + 28.0 + 0.5);
+    // Nothing sounded in the gap between the song's end and the restart.
+    EXPECT_LT(notes[second - 1].start, ready + 19.0);
+    EXPECT_EQ(frequencies(notes, second, 12), frequencies(notes, 0, 12));
+}
+
+TEST(ShowRunnerMusic, SongsPlayBackToBackInPlaylistOrder) {
+    auto rig = showRig();
+    auto& notes = recordNotes(*rig);
+    setProgram(rig->state, {0});
+    rig->state.musicAnswer = "y";
+    rig->state.playlist[1] = 7;
+    rig->state.playlist[2] = 6;
+    rig->state.playlist[3] = 99;  // not a song: adds nothing
+    rig->state.chosenSongs = 3;
+    timedShow(*rig);
+    EXPECT_EQ(rig->state.playlistLength, 3);
+    EXPECT_EQ(rig->state.fillCount, 6 + 8);
+    EXPECT_EQ(rig->state.fragments[1], songFragments(7)[0]);
+    EXPECT_EQ(rig->state.fragments[7], songFragments(6)[0]);
+    EXPECT_TRUE(rig->machine->playEventOn());
+    EXPECT_FALSE(notes.empty());
+}
+
+TEST(ShowFrameMusic, EscLandsOnThePostShowMenuWithTheMusicOff) {
+    Rig rig("y79n{after 8}{esc}");
+    setProgram(rig.state, {2, 2, 2});
+    auto& notes = recordNotes(rig);
+    const RunResult result = run(rig, Step::PrepareShow);
+    EXPECT_EQ(result.end, RunResult::End::ScriptEnd);
+    EXPECT_FALSE(notes.empty());
+    EXPECT_FALSE(rig.machine->playEventOn());
+    EXPECT_NE(dumpText(rig.machine->screen()).find("(a) see this display again"), std::string::npos);
+}
+
+TEST(ShowFrameMusic, SeeAgainReplaysTheSongsWithoutTheMenu) {
+    // The first show picks song 7 in the music menu ("7", then "9" to
+    // finish); "a" then answers "y" and plays it again straight away.
+    Rig rig("y79n{after 20}ayn");
+    setProgram(rig.state, {1, 2});
+    auto& notes = recordNotes(rig);
+    run(rig, Step::PrepareShow);
+    EXPECT_EQ(rig.state.playlistLength, 1);
+    EXPECT_EQ(rig.state.playlist[1], 7);
+
+    const auto lines = traceLines(rig.trace());
+    std::size_t again = 0;
+    while (again < lines.size() && lines[again].op != "key a") ++again;
+    ASSERT_LT(again, lines.size());
+    int textModes = 0;
+    for (std::size_t i = again; i < lines.size(); ++i)
+        if (startsWith(lines[i].op, "mode text")) ++textModes;
+    EXPECT_EQ(textModes, 1);  // only the closing post-show menu
+
+    // Both shows open with the song's first notes.
+    std::size_t second = 0;
+    while (second < notes.size() && notes[second].start < lines[again].t) ++second;
+    ASSERT_LT(second, notes.size());
+    EXPECT_EQ(frequencies(notes, second, 8), frequencies(notes, 0, 8));
 }
 
 }  // namespace

@@ -96,5 +96,24 @@ TEST(BankLoading, ASlotTheFileDoesNotReachDrawsNothing) {
     for (int slot = 20; slot <= 37; ++slot) EXPECT_TRUE(allAre(partial.images.slot(slot), 0)) << slot;
 }
 
+TEST(BankLoading, GarbageInTheSlotsIsPutWithoutReadingPastThem) {
+    // Every header claims the largest picture there is; the puts stay inside
+    // their slot's bytes and the screen, and the area is left as it was.
+    for (std::uint8_t fill : {std::uint8_t{0xFF}, std::uint8_t{0x7F}, std::uint8_t{0x01}}) {
+        test::Rig rig;
+        writeRaw(rig, payloadFile(ImageArea::SnapshotOffset, fill));
+        State s;
+        rig.machine->loadMemoryImage("GLIMMIX.bin", s.images.bankArea());
+        std::vector<std::uint8_t> before(s.images.all().begin(), s.images.all().end());
+        rig.machine->graphicsMode();
+        for (int slot = 1; slot <= 37; ++slot)
+            for (auto [x, y] : {std::pair{0, 0}, std::pair{-40, 150}, std::pair{319, 199}}) {
+                rig.machine->put(x, y, s.images.bank(slot), PutMode::Xor);
+                rig.machine->put(x, y, s.images.bank(slot), PutMode::Copy);
+            }
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), s.images.all().begin()));
+    }
+}
+
 }  // namespace
 }  // namespace sv

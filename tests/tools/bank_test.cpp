@@ -87,7 +87,8 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
     for (const Anchor& a : Anchors) {
         SCOPED_TRACE("slot " + std::to_string(a.slot));
         Picture p = art::decode(slotBytes(bank(), a.slot));
-        int x0 = p.width, x1 = -1, y0 = p.height, y1 = -1;
+        int x0 = p.width, x1 = -1, y0 = p.height, y1 = -1, lit = 0;
+        double sumX = 0, sumY = 0;
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)
                 if (p.at(x, y)) {
@@ -95,11 +96,16 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
                     x1 = std::max(x1, x);
                     y0 = std::min(y0, y);
                     y1 = std::max(y1, y);
+                    sumX += x;
+                    sumY += y;
+                    ++lit;
                 }
-        // Bursts sag a few rows below their centre; nothing may sit off it more.
+        ASSERT_GT(lit, 0);
+        // The sparks' mean sits on the centre (bursts sag a little below it),
+        // and the picture reaches out on every side of it.
+        EXPECT_NEAR(sumX / lit, a.cx, 2.0);
+        EXPECT_NEAR(sumY / lit, a.cy + 1.0, 2.5);
         EXPECT_LE(std::abs((x0 + x1) - 2 * a.cx), 4);
-        EXPECT_LE(std::abs((y0 + y1) - 2 * a.cy), 10);
-        // And the picture reaches out on every side of the centre.
         EXPECT_LT(x0, a.cx);
         EXPECT_GT(x1, a.cx);
         EXPECT_LT(y0, a.cy);
@@ -211,11 +217,20 @@ TEST(Bank, SkylinesStandAlongTheBottomWithLitWindowsAndAClearLaunch) {
     }
 }
 
-TEST(Bank, ContactSheetShowsEverySlot) {
-    RgbImage sheet = art::contactSheet(bank());
-    EXPECT_GT(sheet.width, 1000);
-    EXPECT_GT(sheet.height, 1000);
-    EXPECT_EQ(sheet.pixels.size(), static_cast<std::size_t>(sheet.width * sheet.height));
+TEST(MakeBank, WritesTheBankAndTheSheetAndRefusesBadArguments) {
+    test::TempDir dir;
+    const std::string tool = STARVELLO_MAKE_BANK;
+    const std::string bin = dir.file("bank.bin"), png = dir.file("sheet.png");
+    ASSERT_EQ(std::system(("'" + tool + "' '" + bin + "' --sheet '" + png + "'").c_str()), 0);
+    EXPECT_TRUE(test::readAll(bin) == test::readAll(test::bankPath()));
+    std::string sheet = test::readAll(png);
+    ASSERT_GT(sheet.size(), 8u);
+    EXPECT_EQ(sheet.substr(1, 3), "PNG");
+    // A missing sheet name and an unknown option are refused; a folder that
+    // does not exist is reported as a failure, not as success.
+    EXPECT_NE(std::system(("'" + tool + "' '" + bin + "' --sheet 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system(("'" + tool + "' --bogus 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system(("'" + tool + "' '" + dir.file("none/bank.bin") + "' 2>/dev/null").c_str()), 0);
 }
 
 }  // namespace

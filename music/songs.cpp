@@ -1,0 +1,167 @@
+// The seven marches as song fragments: short music strings that playback
+// hands to the sound service one at a time. A fragment may end anywhere in
+// the melody, so each one relies on the tempo, octave, length and
+// articulation left by the one before it. Every song's first fragment sets
+// background mode, tempo and octave, and its last ends with rests that
+// separate it from the next song.
+#include "music/playback.h"
+
+#include <array>
+#include <string_view>
+
+namespace sv {
+
+namespace {
+
+// "Stars & Stripes Forever": intro, first strain, trio, break strain, the
+// trio again (slots 33-36 are slots 10-13) and the ending. The only song that
+// changes articulation: accented passages staccato, the rest normal.
+constexpr std::string_view Song1[] = {
+    "MBT240O1L8GB->E-GMSL4B-.MNL8",
+    "gab-b>cc+dmsl4e-.mnl8dc<b-agfe-l4dfl2b-",
+    "o2msl4b-l8b-al4b->c<b-gmne-l8fg",
+    "l4a-l8gfl4ga-l2b-l4b-p4",
+    "msl4>cl8c<bl4>cdmne-c<a-l8b->c",
+    "l4<b-l8a-gl4fgl2a-l4a-p4",
+    "msl4gl8gf+l4ga-mnb-ge-l8gb-",
+    "l4>e-l8dcl4<b-a-gfe-f",
+    "l4gb-a-fl2e-l4e-p4l8<b->cde-fga-b-",
+    "o2l2>c.l8c<b-l2a-l8b-a-ga-",
+    "o2l2b-.l8b-a-l4gb->e-d-",
+    "o2l2>d-.l8d-c<l2b-l8>c<b-a-b-",
+    "o2l2>c.l8c<b-l2a-l8e-fga-",
+    "o2l2b-.l8b-a-l4gfe-f",
+    "o2l2g.l8ga-l4b-a-gf",
+    "o2l2e-.l8e-fl4ga-b->c",
+    "o2l2>d-.l8d-c<l4b-a-gb-l1a-",
+    "o2msl8f+gg+al4b-mnl8b-al4b->c<b-l8ag",
+    "msl8e-efgl4a-mnl8gfl4e-dl8e-fl2g.",
+    "msl8f+gg+al4b-mnl8b-al4b->c<b-l8ag",
+    "msl8a-ab->cl4d-mnl8c<b-l4a-gl8fe-l2f.",
+    "msl8>cc+dd+l4emnl8fel4e-dl8c<b-l4a-",
+    "msl8gg+ab-l4bmnl8>c<bl4b-al8a-gl2f.",
+    "msl8e-ee>c<l4b-mnl8a-gl4fe-l8dc<l4b-",
+    "msl8>ff+gg+l4amnl8b-al4a-gl8fe-l2d.",
+    "msl8e-dd-c<l4bmnl8b-al4a-gl8gg+l2a.",
+    "msl8b-b->cc+l4dmnl8e-dl4d-c<l8b-a-l2g.",
+    ">l1e-l2e-l8fga-b-l2>c.l8d-c<l2b-l4g>c",
+    "l1d-l2d-l8c<b-a-gl2a-.l8b-a-l2g.l8a-b-",
+    "l1>c<l2b-l8a-gfe-l2f.l8ga-l2b-.l8fg",
+    "l1a-l2a-l8b->c<b-a-l2g.l8fe-l2f.l8e-d",
+    "msl2e-mnl4e-l8fgl2a-.l8b->cl1d-l2c<b-",
+    "o2l2>c.l8c<b-l2a-l8b-a-ga-",
+    "o2l2b-.l8b-a-l4gb->e-d-",
+    "o2l2>d-.l8d-c<l2b-l8>c<b-a-b-",
+    "o2l2>c.l8c<b-l2a-l8e-fga-",
+    "o2l2b-.l8b->cl4d-.l8cl2<b-l1a-l1a-P1p1",
+};
+
+// "Semper Fideis": fanfare at 240, then 210 from the end of slot 3; first
+// strain low (octave 1), second strain, the bugle trio and the last strain.
+constexpr std::string_view Song2[] = {
+    "MBt240 o2L8GP8P8>L4GL8EC+L4D",
+    "l4e.l8dl4c<l8bal4gl8f+gl4al2g",
+    "l8gp8p8>l4gl8ec+l4dl8c<bl2gl4p4t210",
+    "o1l8gggl4>c<l8bl4al8gl4el8fgl4al8gl2g",
+    "l8aaal4>d<l8bl4>c<l8al4f+l8gal4bl8al2b",
+    "l8gggl4>c<l8bl4al8gl4>el8dcl4<al8bl2b",
+    ">l4cl8<bal4gl8f+gl4al8b>cl2d<l4p4",
+    "o1l8gggl4>c<l8bl4al8gl4>cl8dc<l4al8bl2b",
+    ">l4cl8<bal4gl8edl4cl8dfl2el4p4",
+    "o2l4el8efl4gl8gal4b->l8c<al4fl8fgl2a",
+    "l4al8gfl4el8dc+l4dl8efl2gl2g",
+    "l4el8efl4gl8gal4b->l8c<al4>dl8dcl2c",
+    "<l4bl8agl4al8bgl4>cl8<ael2>c",
+    "l8cdefl4gl8e-dl4c<l8b-al4gl2g",
+    "l8gabl4>cl8<bal4gl8f+gl4al8gfl2f",
+    "l8efgl4al8gfl4el8dc+l4dl8efl2f",
+    "l4gl8fel4dl8c<bl2>cl4p4l8<g",
+    "o2l4>cl8<gl4>cl8el4gl8el4cl8<g",
+    ">l4cl8el4gl8el4cl8<gl4>el8c",
+    "l4<gl8>cl4el8gl4el8cl4<gl8g",
+    "l4gl8gl4gl8>cl4<gl8el2cl4p4",
+    "l4el8el4el8gl4el8cl4el8gl2e",
+    "l4>cl8<gl4el8gl4>cl8<gl4el8c",
+    "l4<gl8>cl4el8cl4<gl8>cl2el4p4",
+    "o2l8eeel4fl8gl4al8gl4fl8edl4el2d",
+    "l8ddd+l4el8fl4gl8fl4el8dc+l4dl2d",
+    "l8cccl4dl8el4fl8el4dl8c<bl4>c",
+    "l8<bbl4>cl8dl4e.l8dl2c<l4g>l2cP1p1",
+};
+
+// "Star Spangled Banner", in C, 3/4.
+constexpr std::string_view Song3[] = {
+    "MBt120o2l8gel4ceg>l2cl8edl4c<",
+    "ef+l2gl8ggl4>e.l8dl4c<l2bl8ab",
+    ">l4cc<gecl8gel4ceg>l2cl8edl4c<",
+    "ef+l2gl8ggl4>e.l8dl4c<l2bl8ab>l4cc<gecl8>ee",
+    "l4efgl2gl8fel4defl2fl4fe.l8dl4c<l2bl8ab",
+    ">l4c<ef+l2gl4g>ccl8c<bl4aaa",
+    ">l4dl8fedcl4c<bl8gg>l4c.l8def",
+    "l2gl8cdl4e.l8f",
+    "l4dl2c.p1p1",
+};
+
+// "America" (America the Beautiful), in C, 4/4 with a pickup.
+constexpr std::string_view Song4[] = {
+    "MBt120O2l4gg.l8el4egg.l8dl4defga",
+    "bl2g.l4gg.l8el4egg.l8dl4d>dc+de<b",
+    ">l2d.l4de.l8dl4dcc.<l8bl4b>cd<bag>l2c.l4c",
+    "c.<l8al4a>cc.<l8gl4gg",
+    "a>c<g>dl2c.p1p1",
+};
+
+// "Battle Hymn of Republic": verse and chorus in dotted rhythm; the
+// chorus's third line (slot 10) is its first (slot 8).
+constexpr std::string_view Song5[] = {
+    "MBt120o2 l16ffl8f.l16fl8f.l16e",
+    "l8b-.l16>cl8d.l16dl8d.l16cl8<b-.l16al4gl8g.l16a",
+    "l8g.l16al8b-.l16al8b-.l16gl8f.l16d",
+    "l8f.l16gl8f.l16dl4cl8f.l16f",
+    "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16d",
+    "l8d.l16cl8<b-.l16al4gg",
+    ">l4cc<b-al2b-.l8f.l16f",
+    "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16<b-l8g.l16al8b-.l16al4gl8f.l16f",
+    "l8g.l16al8b-.l16al8b-.l16gl8f.l16dl8f.l16gl8f.l16dl4cl8f.l16f",
+    "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16<b-l8g.l16al8b-.l16al4gl8f.l16f",
+    "l4>cc<b-al2b-.p1p1",
+};
+
+// "Yankee Doodle Boy": the chorus.
+constexpr std::string_view Song6[] = {
+    "MBt140o2l4d.l8cc<b-ab->l2c",
+    "l4<a>cd.l8cc<b-ab-l2g",
+    "l4>cl8<b-al4b->cl8dcl4<b-al8gal4b-",
+    "l8>c<b-agl4fal2f>",
+    "l4d.l8cc<b-ab->l2cl4<a>c",
+    "d.l8cc<b-ab-l2gl4a>c",
+    "l8ddddc<b->cdl4c<al8gal4b-",
+    ">l4c.l8dc<b-agl2fp1",
+};
+
+// "When Johnny Comes Marching", in G minor, 6/8.
+constexpr std::string_view Song7[] = {
+    "MBt180o2l4gl8dggl4gl8al4b-l8al4b-",
+    ">l8cl2dl8p8cl2dl8p8<dl4gl8gl4gl8a",
+    "l4b-l8al4b-l8gl2al8p8f+l2al8p8>d",
+    "l4dl8dl4dl8c<l4b->l8cl4dl8c",
+    "l4cl8cl4cl8<b-l4al8b->l4cl8<d",
+    "l4gl8al4b->l8cl4dl8<b-l4al8f+l1gp2p1",
+};
+
+}  // namespace
+
+std::span<const std::string_view> songFragments(int song) {
+    switch (song) {
+    case 1: return Song1;
+    case 2: return Song2;
+    case 3: return Song3;
+    case 4: return Song4;
+    case 5: return Song5;
+    case 6: return Song6;
+    case 7: return Song7;
+    default: return {};
+    }
+}
+
+}  // namespace sv
