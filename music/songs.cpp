@@ -116,13 +116,13 @@ constexpr std::string_view Song4[] = {
 constexpr std::string_view Song5[] = {
     "MBt120o2 l16ffl8f.l16fl8f.l16e",
     "l8b-.l16>cl8d.l16dl8d.l16cl8<b-.l16al4gl8g.l16a",
-    "l8b-.l16al8g.l16b-l8a.l16gl8f.l16d",
-    "l8e-.l16dl8c.l16dl4e-l8f.l16f",
+    "l8g.l16al8b-.l16al8b-.l16gl8f.l16d",
+    "l8f.l16gl8f.l16dl4cl8f.l16f",
     "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16d",
     "l8d.l16cl8<b-.l16al4gg",
     ">l4cc<b-al2b-.l8f.l16f",
     "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16<b-l8g.l16al8b-.l16al4gl8f.l16f",
-    "l8b-.l16al8g.l16b-l8a.l16gl8f.l16dl8e-.l16dl8c.l16dl4e-l8f.l16f",
+    "l8g.l16al8b-.l16al8b-.l16gl8f.l16dl8f.l16gl8f.l16dl4cl8f.l16f",
     "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16<b-l8g.l16al8b-.l16al4gl8f.l16f",
     "l4>cc<b-al2b-.p1p1",
 };
