@@ -52,7 +52,8 @@ void spark(Picture& p, int x, int y, int c) {
     if (p.at(x, y) != 3) p.set(x, y, c);
 }
 
-// A white point with short arms: a spark tip, or a star's glint.
+// A white point with short arms: a spark tip, or a star's glint. Longer
+// vertical arms are a pixel shorter, as the pixels are taller than wide.
 void glint(Picture& p, int x, int y, int arm, int armColour) {
     for (int k = 1; k <= arm; ++k) {
         spark(p, x - k, y, armColour);
