@@ -49,6 +49,7 @@ printf '\375\0\0\0\0\0\0' >GLIMMIX.bin
 mkdir headless window
 "$bin" --headless --keys '{shot title}x{shot menu}C{shot construct}' --out headless >/dev/null ||
     fail "the headless run failed"
+"$bin" --headless --keys 'xd{shot scene}' --out headless >/dev/null || fail "the headless run failed"
 
 # The program writes a line to STARVELLO_READY_FD each time it starts waiting for a key.
 mkfifo ready
@@ -171,11 +172,17 @@ kill -TERM "$prog"
 endsCleanly "SIGTERM with --mute"
 [ ! -s "$work/stderr" ] || fail "--mute printed something"
 
-# --- F1 closes the window and runs return30 from PATH.
+# --- the graphics screen: the demo's scene under its first question; then
+# F1 closes the window and runs return30 from PATH.
 mkdir bin
 printf '#!/bin/sh\necho ran >"%s/ran"\n' "$work" >bin/return30
 chmod +x bin/return30
 PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy start "$bin"
+xdotool key x
+waitReady
+xdotool key d
+waitReady
+shows scene
 xdotool key F1
 endsCleanly "F1"
 [ -f ran ] || fail "F1 did not run return30"
