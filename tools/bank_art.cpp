@@ -52,7 +52,8 @@ void spark(Picture& p, int x, int y, int c) {
     if (p.at(x, y) != 3) p.set(x, y, c);
 }
 
-// A white point with short arms: a spark tip, or a star's glint.
+// A white point with short arms: a spark tip, or a star's glint. Longer
+// vertical arms are a pixel shorter, as the pixels are taller than wide.
 void glint(Picture& p, int x, int y, int arm, int armColour) {
     for (int k = 1; k <= arm; ++k) {
         spark(p, x - k, y, armColour);
@@ -406,13 +407,14 @@ constexpr int FlagTop = 58, FlagLowerTop = 100, StripeRows = 6;
 
 int flagWave(int x) { return px(1.0 + std::sin(2 * Pi * (x - 92) / 68.0)); }
 
+// Fifty stars in nine rows of six and five, each a small cross that rides
+// the wave where its centre is.
 bool flagStar(int x, int y) {
-    int w = flagWave(x);
     for (int row = 0; row < 9; ++row) {
-        int sy = FlagTop + w + 3 + px(row * 4.4);
         bool six = row % 2 == 0;
         for (int k = 0; k < (six ? 6 : 5); ++k) {
             int sx = 96 + px(64.0 * (2 * k + (six ? 1 : 2)) / 12.0);
+            int sy = FlagTop + flagWave(sx) + 3 + px(row * 4.4);
             if ((x == sx && std::abs(y - sy) <= 1) || (y == sy && std::abs(x - sx) <= 1)) return true;
         }
     }

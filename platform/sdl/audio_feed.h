@@ -3,11 +3,13 @@
 // The device queue is a delay line of about `latency` samples: each feed
 // renders the samples of the time that has passed (sample index = seconds on
 // the program's clock x rate), so every note and beep the program started is
-// complete, and the listener hears it `latency` later. When the queue is about
-// to run dry (at the start, or after the program stalled) silence is padded
-// in to restore the delay; when too much is queued (a long stall, or a device
-// clock slower than ours) the oldest unrendered samples are skipped so the
-// sound never drifts behind the picture.
+// complete, and the listener hears it `latency` later. The first feed fills
+// the delay line with silence. When the queue is about to run dry later (the
+// program stalled, or the device's clock runs faster than ours) a little is
+// rendered ahead of the clock rather than leave a gap, and only past that is
+// silence padded in. When too much is queued (a long stall, or a device clock
+// slower than ours) the oldest unrendered samples are skipped so the sound
+// never drifts behind the picture.
 #pragma once
 
 #include <algorithm>
@@ -39,7 +41,16 @@ inline AudioPlan planAudio(std::int64_t next, std::int64_t queued, std::int64_t 
     // Small feeds cost more than they bring; wait for a few milliseconds' worth
     // unless the queue is getting short.
     if (queued + backlog >= latency / 2 && backlog < latency / 8) return plan;
-    if (queued + backlog < latency / 4) plan.silence = latency - queued - backlog;
+    bool first = next == 0 && queued == 0;
+    if (first || queued + backlog < latency / 2) {
+        std::int64_t want = std::max<std::int64_t>(0, latency - queued - backlog);
+        if (!first) {
+            std::int64_t lead = std::min(want, std::max<std::int64_t>(0, latency / 2 - (end - clock)));
+            backlog += lead;
+            want -= lead;
+        }
+        plan.silence = want;
+    }
     plan.count = backlog;
     return plan;
 }

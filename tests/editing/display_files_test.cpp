@@ -325,5 +325,16 @@ TEST(DisplayFiles, SaveReplacesAnEarlierDisplay) {
     EXPECT_EQ(folder(rig), (std::vector<std::string>{"show.fir", "show.sky"}));
 }
 
+TEST(DisplayFiles, LoadedDisplayWithoutSongsOpensTheMusicMenuWithItsOwnEstimate) {
+    Rig rig("show{enter}y");
+    writeRaw(rig, "show.fir", " 3 2 0 \r\n 1  1 \r\n 9  20 \r\n 13  1 \r\n");
+    rig.state.estimatedRunTime = 500;  // an earlier display's
+    rig.state.playlistLength = 4;
+    test::run(rig, Step::Load);
+    const std::string screen = dumpText(rig.machine->screen());
+    EXPECT_NE(screen.find("The Following are Available"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Your Display Runs 27 Seconds"), std::string::npos) << screen;
+}
+
 }  // namespace
 }  // namespace sv

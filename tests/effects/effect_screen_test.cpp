@@ -3,6 +3,7 @@
 #include "effects/mechanisms.h"
 #include "effects/opening_volley.h"
 #include "effects/routines.h"
+#include "show/scene.h"
 #include "tests/effects/effect_rig.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,37 @@ TEST(EffectMechanisms, StepDelaysRoundInSinglePrecision) {
     EXPECT_EQ(fx::stepDelay(50, 0.5f), 25);
     EXPECT_EQ(fx::multipleCount(60), 50);
     EXPECT_EQ(fx::multipleCount(-2), 0);
+}
+
+}  // namespace
+}  // namespace sv::test
+
+namespace sv::test {
+namespace {
+
+TEST(EffectScreen, OverEachRealSceneEveryToolLeavesTheSceneAsItWas) {
+    // The committed pictures over the drawn skylines: whatever the pictures'
+    // sizes, every tool gives the scene back.
+    for (const char* skyline : {"1", "2", "3"}) {
+        Rig rig;
+        ASSERT_GT(readImageHeader(rig.state.images.bank(4).bytes).widthPixels, 0) << "no sprite bank";
+        rig.state.skylineChoice = skyline;
+        sceneSetup(rig.state, *rig.machine);
+        const auto scene = rig.machine->screen().pixels();
+        const std::vector<std::uint8_t> before(scene.begin(), scene.begin() + 170 * Screen::Width);
+        rig.state.calibrationTime = 0.9f;
+        rig.state.delayUnit = 50;
+        rig.state.routineCount = 1;
+        rig.state.currentRoutine = 1;
+        for (int tool = 1; tool <= 13; ++tool) {
+            rig.state.toolNumber[1] = static_cast<std::int16_t>(tool);
+            rig.state.repeatCount[1] = static_cast<std::int16_t>(tool >= 9 ? 20 : 1);
+            runEffect(rig.state, *rig.machine, tool);
+            const auto after = rig.machine->screen().pixels();
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "skyline " << skyline << " tool " << tool;
+            EXPECT_EQ(rig.machine->screen().palette(), 1);
+        }
+    }
 }
 
 }  // namespace

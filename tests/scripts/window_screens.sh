@@ -38,23 +38,32 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 unset WAYLAND_DISPLAY
 
-# Title and menu do not depend on the pictures: an empty bank will do.
 cd "$work" || exit 1
+# Under LeakSanitizer: the system libraries' own leftovers at exit (D-Bus,
+# SDL's per-thread error buffers) are not ours.
+printf 'leak:libdbus-1.so\nleak:libSDL2-2.0.so\n' >lsan.supp
+export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Title and menu do not depend on the pictures: an empty bank will do.
 printf '\375\0\0\0\0\0\0' >GLIMMIX.bin
 mkdir headless window
-"$bin" --headless --keys '{shot title}x{shot menu}' --out headless >/dev/null ||
+"$bin" --headless --keys '{shot title}x{shot menu}C{shot construct}' --out headless >/dev/null ||
+    fail "the headless run failed"
+"$bin" --headless --keys 'xd{shot scene}' --out headless >/dev/null || fail "the headless run failed"
+editorKeys='{right}{right}{right}{up}{up}{f7}{right}{right}{right}{right}{right}{up}{up}{up}{right}{right}'
+"$bin" --headless --keys "xc1{enter}99{enter}4$editorKeys{f10}{shot drawn}" --out headless >/dev/null ||
     fail "the headless run failed"
 
 # The program writes a line to STARVELLO_READY_FD each time it starts waiting for a key.
 mkfifo ready
 exec 4<>ready
+resetSigint=
+env --default-signal=INT true 2>/dev/null && resetSigint="env --default-signal=INT"
 start() {
-    # Job control on while starting it, so that the program, like one started
-    # from a terminal, does not inherit SIGINT ignored.
-    set -m
-    STARVELLO_READY_FD=5 "$@" 5>ready 4<&- 2>"$work/stderr" &
+    # SIGINT back to its default for the program, as if started from a
+    # terminal, even when this script was started with it ignored.
+    STARVELLO_READY_FD=5 $resetSigint "$@" 5>ready 4<&- 2>"$work/stderr" &
     prog=$!
-    set +m
     waitReady
     win=$(xdotool search --sync --name '^STARVELLO$' | head -1)
     [ -n "$win" ] || fail "no window"
@@ -78,11 +87,28 @@ endsCleanly() {
     fail "$1: the program did not end"
 }
 # Pixels differing between the window, sampled at each source pixel's
-# centre, and the headless dump NAME.
+# centre, and the headless dump NAME. CROP picks the picture out of a window
+# of size WINDOW; SIZE is the dump's size.
 difference() {
-    import -window "$win" "window/$1.png" || fail "no screenshot"
-    convert "window/$1.png" -sample 320x200\! "window/$1-small.png"
-    compare -metric AE "window/$1-small.png" "headless/$1.png" null: 2>&1
+    local name=$1 crop=${2:-} size=${3:-320x200} window=${4:-}
+    import -window "$win" "window/$name.png" || fail "no screenshot"
+    if [ -n "$window" ] && [ "$(identify -format %wx%h "window/$name.png")" != "$window" ]; then
+        echo "all (the window is not $window yet)"
+        return
+    fi
+    convert "window/$name.png" ${crop:+-crop "$crop" +repage} -sample "$size"\! "window/$name-small.png"
+    compare -metric AE "window/$name-small.png" "headless/$name.png" null: 2>&1
+}
+# The window shows the dump NAME within a few seconds (catching blinking
+# text in its visible phase, and a resize once it has happened)?
+shows() {
+    local d
+    for _ in $(seq 40); do
+        d=$(difference "$@")
+        [ "$d" = 0 ] && return 0
+        sleep 0.07
+    done
+    fail "the window does not show $1: $d pixels differ (see window/$1.png)"
 }
 
 # --- title: the window is 960 x 720, the picture fills it, and it matches
@@ -110,23 +136,21 @@ done
 # --- a typed key leads to the main menu, as in the headless run.
 xdotool key x
 waitReady
-d=$(difference menu)
-[ "$d" = 0 ] || fail "main menu differs from the headless dump in $d pixels"
+shows menu
 
 # --- resized, the picture is the largest whole multiple of 320 x 240 that
 # fits, centred, with black all round.
 xdotool windowmove "$win" 0 0 windowsize "$win" 1200 900
-for _ in $(seq 50); do
-    import -window "$win" window/resized.png || fail "no screenshot"
-    [ "$(identify -format %wx%h window/resized.png)" = 1200x900 ] &&
-        convert window/resized.png -crop 960x720+120+90 +repage -sample 320x200\! window/resized-small.png &&
-        [ "$(compare -metric AE window/resized-small.png headless/menu.png null: 2>&1)" = 0 ] && break
-    sleep 0.1
-done
-[ "$(compare -metric AE window/resized-small.png headless/menu.png null: 2>&1)" = 0 ] ||
-    fail "the resized window does not show the menu at 3x in its middle"
+cp headless/menu.png headless/resized.png
+shows resized 960x720+120+90 320x200 1200x900
 border=$(convert window/resized.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
 [ "$border" = 0 ] || fail "the border around the picture is not black"
+
+# --- a shifted key arrives as the capital it types: "C" opens the
+# construction set, an 80-column screen, which fills the same picture.
+xdotool key shift+c
+waitReady
+shows construct 960x720+120+90 640x200 1200x900
 
 # --- Ctrl+C in the window ends the program.
 xdotool key ctrl+c
@@ -135,26 +159,55 @@ endsCleanly "Ctrl+C in the window"
 # --- SIGINT ends it too, and an audio device that cannot open is reported
 # once and the program goes on silently.
 SDL_AUDIODRIVER=no-such-driver start "$bin"
-kill -INT "$prog"
+if [ -z "$resetSigint" ] && grep -q '^SigIgn:.*[2367abef]$' /proc/$$/status; then
+    echo "note: SIGINT is ignored here; ending with SIGTERM instead"
+    kill -TERM "$prog"
+else
+    kill -INT "$prog"
+fi
 endsCleanly "SIGINT"
 [ "$(grep -c 'no audio device' "$work/stderr")" = 1 ] || fail "expected one warning about the audio device"
 [ "$(wc -l <"$work/stderr")" = 1 ] || fail "unexpected messages on stderr"
 
 # --mute opens no audio device and says nothing about it.
 SDL_AUDIODRIVER=no-such-driver start "$bin" --mute
-kill -INT "$prog"
-endsCleanly "SIGINT with --mute"
+kill -TERM "$prog"
+endsCleanly "SIGTERM with --mute"
 [ ! -s "$work/stderr" ] || fail "--mute printed something"
 
-# --- F1 closes the window and runs return30 from PATH.
+# --- the graphics screen: the demo's scene under its first question; then
+# F1 closes the window and runs return30 from PATH.
 mkdir bin
 printf '#!/bin/sh\necho ran >"%s/ran"\n' "$work" >bin/return30
 chmod +x bin/return30
 PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy start "$bin"
+xdotool key x
+waitReady
+xdotool key d
+waitReady
+shows scene
 xdotool key F1
 endsCleanly "F1"
 [ -f ran ] || fail "F1 did not run return30"
 xdotool search --name '^STARVELLO$' >/dev/null && fail "the window is still open after F1"
+
+# --- arrows, F7 and F10 in the skyline editor draw the same skyline as the
+# same keys headless: it shows in the scene under the first question.
+SDL_AUDIODRIVER=dummy start "$bin"
+for key in x c 1 Return 9 9 Return; do
+    xdotool key "$key"
+    waitReady
+done
+# The editor polls between its paced drawing; keys come at a typist's pace
+# so the 16-key buffer never overflows.
+xdotool key --delay 60 4 Right Right Right Up Up F7 Right Right Right Right Right Up Up Up Right Right F10
+waitReady
+# The pixel under the pen blinks while the editor runs, so it is captured
+# in either state.
+d=$(difference drawn)
+[ "$d" -le 1 ] 2>/dev/null || fail "the drawn skyline differs from the headless one in $d pixels"
+kill -TERM "$prog"
+endsCleanly "SIGTERM"
 
 # --- no display: one line naming --headless, exit status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >out.txt 2>err.txt

@@ -101,10 +101,14 @@ struct FakeDevice {
         queued += p.silence + p.count;
         next = p.from + p.count;
     }
-    void pass(std::int64_t samples) {
+    // The clock moves on `samples`; the device plays `played` (its own clock).
+    void pass(std::int64_t samples, std::int64_t played = -1) {
         clock += samples;
-        queued = std::max<std::int64_t>(0, queued - samples);
+        std::int64_t p = played < 0 ? samples : played;
+        if (p > queued) underruns += p - queued;
+        queued = std::max<std::int64_t>(0, queued - p);
     }
+    std::int64_t underruns = 0;
 };
 
 TEST(PlanAudio, SteadyFeedingKeepsTheDelayWithoutGapsOrSkips) {
@@ -145,13 +149,29 @@ TEST(PlanAudio, AfterAStallTheSoundCatchesUpWithTheClock) {
     EXPECT_LE(d.queued, 2 * FakeDevice::L);
 }
 
-TEST(PlanAudio, NothingIsRenderedAheadOfTheClock) {
+TEST(PlanAudio, NeverRendersFarAheadOfTheClock) {
     FakeDevice d;
     for (int i = 0; i < 5000; ++i) {
         d.pass(i % 3 == 0 ? 2000 : 7);  // stalls and bursts mixed
         d.feed();
-        ASSERT_LE(d.next, d.clock);
+        ASSERT_LE(d.next, d.clock + FakeDevice::L / 2);
     }
+}
+
+TEST(PlanAudio, ADeviceFasterThanTheClockGetsSoundAheadBeforeAnyGap) {
+    // A device playing 1% fast drains the delay line by 12 samples a second;
+    // the lead bridges that for a while, then silence fills in, never an underrun.
+    FakeDevice d;
+    d.feed();
+    for (int i = 0; i < 100 * 60 * 3; ++i) {  // three minutes, fed every 10 ms
+        d.pass(480, 485);
+        d.feed();
+        ASSERT_LE(d.next, d.clock + FakeDevice::L / 2);
+    }
+    EXPECT_EQ(d.underruns, 0);
+    EXPECT_EQ(d.skipped, 0);
+    // Everything the clock passed was rendered.
+    EXPECT_GE(d.rendered, d.clock);
 }
 
 }  // namespace

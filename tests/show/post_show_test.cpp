@@ -132,3 +132,23 @@ TEST(ShowFrame, SeeAgainRunsTheSameDisplay) {
 
 }  // namespace
 }  // namespace sv::test
+
+namespace sv::test {
+namespace {
+
+TEST(ShowFrame, ErrorAfterAShowKeepsTheDisplayEvenForAD) {
+    // Loading a display that does not exist fails; the error screen's key
+    // "d" must not make the post-show step forget the user's display.
+    Rig rig("nn{after 20}rmissing{enter}d");
+    setProgram(rig.state, {1, 2});
+    const RunResult result = run(rig, Step::PrepareShow);
+    EXPECT_EQ(result.end, RunResult::End::ScriptEnd);
+    bool errorShown = false;
+    for (const TraceLine& l : traceLines(rig.trace())) errorShown = errorShown || l.op == "beep";
+    EXPECT_TRUE(errorShown);
+    EXPECT_EQ(rig.state.routineCount, 2);
+    EXPECT_NE(dumpText(rig.machine->screen()).find("(a) see this display again"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sv::test

@@ -59,6 +59,16 @@ TEST(Scene, TheSkylineFollowsTheChoiceAndTheDemoAlwaysGetsSanAntonio) {
     }
 }
 
+TEST(Scene, TheDemoShowsSanAntonioWhateverTheDisplaysSkyline) {
+    Rig rig("x{after 0.5}d{after 0.5}n{after 0.5}n{after 3}{esc}");
+    rig.state.skylineChoice = "3";
+    auto result = test::run(rig, Step::Title);
+    EXPECT_EQ(result.end, test::RunResult::End::ScriptEnd);
+    auto lines = ops(rig);
+    EXPECT_TRUE(has(lines, "draw R80U2R9U6R6D4U6R9D8U2R4D2U2R4D4"));
+    EXPECT_FALSE(has(lines, "put copy bank 32 0 160"));
+}
+
 TEST(Scene, PiecesArePutInSlotOrderAtTheirCorners) {
     for (auto [choice, expected] : std::array<std::pair<const char*, std::array<const char*, 5>>, 2>{{
              {"1", {"put copy bank 27 0 160", "put copy bank 28 86 180", "put copy bank 29 150 192",

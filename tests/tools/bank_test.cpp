@@ -128,6 +128,28 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
     }
 }
 
+// The stages of each opening follow one another at the same point, each one
+// wider than the one before; the bodies after them are wider still.
+TEST(Bank, OpeningsGrowFromBudToWide) {
+    auto halfWidth = [](int slot, int cx) {
+        Picture p = art::decode(slotBytes(bank(), slot));
+        int reach = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.at(x, y)) reach = std::max(reach, std::abs(x - cx));
+        return reach;
+    };
+    // (slot, centre column) in the order they are shown.
+    for (auto order : {std::vector<std::array<int, 2>>{{3, 10}, {2, 20}, {1, 35}, {4, 50}},
+                       std::vector<std::array<int, 2>>{{3, 10}, {10, 10}, {26, 20}},
+                       std::vector<std::array<int, 2>>{{17, 20}, {13, 35}, {11, 45}},
+                       std::vector<std::array<int, 2>>{{16, 10}, {15, 20}, {18, 30}}}) {
+        for (std::size_t i = 1; i < order.size(); ++i)
+            EXPECT_LT(halfWidth(order[i - 1][0], order[i - 1][1]), halfWidth(order[i][0], order[i][1]))
+                << "slot " << order[i - 1][0] << " then " << order[i][0];
+    }
+}
+
 // Partners are XOR-ed together: where both light a pixel in the same colour
 // it goes out, so they must mostly light different pixels.
 TEST(Bank, PartnersRarelyCancelEachOther) {
