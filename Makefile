@@ -32,13 +32,13 @@ asan test-asan: deps
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
 
-# Fuzzing with libFuzzer (clang): each target runs FUZZ_SECONDS (default 60) on a
+# Fuzzing with libFuzzer (clang): each target (all, or FUZZ_TARGETS) runs FUZZ_SECONDS (default 60) on a
 # working copy of its corpus; crashes land in build-fuzz/crashes/.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@STARVELLO_FUZZ=1 scripts/install-deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARVELLO_FUZZ=ON >/dev/null
-	@targets=$$(ls tests/fuzz/fuzz_*.cpp | xargs -n1 basename | sed 's/\.cpp$$//'); \
+	@targets="$(FUZZ_TARGETS)"; [ -n "$$targets" ] || targets=$$(ls tests/fuzz/fuzz_*.cpp | xargs -n1 basename | sed 's/\.cpp$$//'); \
 	cmake --build build-fuzz -j$(JOBS) --target $$targets && \
 	mkdir -p build-fuzz/crashes && \
 	for t in $$targets; do \

@@ -79,7 +79,7 @@ Report soak(const std::string& keys, double hours, const std::function<void(sv::
     return r;
 }
 
-void print(const char* name, const Report& r) {
+void print(const char* name, const Report& r, double scheduled) {
     std::printf("%s\n", name);
     std::printf("  virtual time        %.0f s in %.1f s of wall time\n", r.virtualSeconds, r.wall);
     std::printf("  memory              %.1f MB after the first cycle, %.1f MB at the end (peak %.1f MB)\n",
@@ -91,7 +91,8 @@ void print(const char* name, const Report& r) {
         auto [lo, hi] = std::minmax_element(lengths.begin(), lengths.end());
         double first = lengths.front(), drift = 0;
         for (double l : lengths) drift = std::max(drift, std::abs(l - first));
-        std::printf("  cycle length        first %.3f s, shortest %.3f s, longest %.3f s\n", first, *lo, *hi);
+        std::printf("  cycle length        first %.3f s, shortest %.3f s, longest %.3f s (scheduled %.1f s)\n", first,
+                    *lo, *hi, scheduled);
         std::printf("  drift per cycle     at most %.4f s from the first cycle (one frame: 0.0167 s)\n", drift);
     }
 }
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
     double demoHours = argc > 1 ? std::atof(argv[1]) : 24;
     double userHours = argc > 2 ? std::atof(argv[2]) : 2;
     // The demo: music yes, continuous yes.
-    Report demo = soak("yy", demoHours, [](sv::State&) {}, sv::Step::Demo);
-    print("demo, continuous, with music", demo);
+    Report demo = soak("yy", demoHours, [](sv::State& s) { s.lastKey.assign(1, 'd'); }, sv::Step::Demo);
+    print("demo, continuous, with music", demo, 170.6);
     // 50 routines of tool 9 x 50 over New York City, music: songs 1-7 twice, continuous.
     Report user = soak(
         "yy", userHours,
@@ -118,6 +119,6 @@ int main(int argc, char** argv) {
             s.playlistLength = 4;
         },
         sv::Step::PrepareShow);
-    print("50 x Multiple Small Bursts x 50, continuous, with music", user);
+    print("50 x Multiple Small Bursts x 50, continuous, with music", user, 50 * 8.8);
     return 0;
 }

@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     std::printf("%-16s %10s %10s %10s %10s\n", "", "min ms", "median ms", "max ms", "peak MB");
     row("headless", headless);
     row(xvfb.pid > 0 ? "window (Xvfb)" : "window", window);
-    row("  with GL", gl);
+    row("  GL renderer", gl);  // for comparison: what the software renderer spares
 
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);

@@ -40,8 +40,8 @@ void startMusic(State& state, Machine& machine) {
 }  // namespace
 
 Step runShow(State& state, Machine& machine) {
-    // The lists hold at most 50 routines; a count outside 1-50 has nothing
-    // to run (and a continuous show of nothing would never poll for ESC).
+    // The lists hold 50 routines, so at most 50 run. With none there is
+    // nothing to show, and a continuous show of nothing would never poll ESC.
     const int count = std::min<int>(state.routineCount, MaxRoutines);
     if (count <= 0) return Step::PostShow;
 

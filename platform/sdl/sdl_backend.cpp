@@ -408,14 +408,15 @@ public:
         announced_ = true;
         // Whenever the program waits, the window shows its screen as it is.
         std::uint64_t sequence = submit(machine.screen());
+        if (!ready_) return;
+        // Whoever listens is told once the window shows it (the wait is
+        // short: a frame; the sound is fed again right after).
         {
             std::unique_lock lock(box_.mutex);
             box_.drawn.wait_for(lock, std::chrono::milliseconds(200), [&] { return box_.presented >= sequence; });
         }
-        if (ready_) {
-            static constexpr char Line[] = "waiting\n";
-            [[maybe_unused]] auto written = ::write(*ready_, Line, sizeof Line - 1);
-        }
+        static constexpr char Line[] = "waiting\n";
+        [[maybe_unused]] auto written = ::write(*ready_, Line, sizeof Line - 1);
     }
 
     void keyRead(Machine&, const Key&) override { announced_ = false; }

@@ -49,6 +49,10 @@ printf '\375\0\0\0\0\0\0' >GLIMMIX.bin
 mkdir headless window
 "$bin" --headless --keys '{shot title}x{shot menu}C{shot construct}' --out headless >/dev/null ||
     fail "the headless run failed"
+"$bin" --headless --keys 'xd{shot scene}' --out headless >/dev/null || fail "the headless run failed"
+editorKeys='{right}{right}{right}{up}{up}{f7}{right}{right}{right}{right}{right}{up}{up}{up}{right}{right}'
+"$bin" --headless --keys "xc1{enter}99{enter}4$editorKeys{f10}{shot drawn}" --out headless >/dev/null ||
+    fail "the headless run failed"
 
 # The program writes a line to STARVELLO_READY_FD each time it starts waiting for a key.
 mkfifo ready
@@ -171,15 +175,39 @@ kill -TERM "$prog"
 endsCleanly "SIGTERM with --mute"
 [ ! -s "$work/stderr" ] || fail "--mute printed something"
 
-# --- F1 closes the window and runs return30 from PATH.
+# --- the graphics screen: the demo's scene under its first question; then
+# F1 closes the window and runs return30 from PATH.
 mkdir bin
 printf '#!/bin/sh\necho ran >"%s/ran"\n' "$work" >bin/return30
 chmod +x bin/return30
 PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy start "$bin"
+xdotool key x
+waitReady
+xdotool key d
+waitReady
+shows scene
 xdotool key F1
 endsCleanly "F1"
 [ -f ran ] || fail "F1 did not run return30"
 xdotool search --name '^STARVELLO$' >/dev/null && fail "the window is still open after F1"
+
+# --- arrows, F7 and F10 in the skyline editor draw the same skyline as the
+# same keys headless: it shows in the scene under the first question.
+SDL_AUDIODRIVER=dummy start "$bin"
+for key in x c 1 Return 9 9 Return; do
+    xdotool key "$key"
+    waitReady
+done
+# The editor polls between its paced drawing; keys come at a typist's pace
+# so the 16-key buffer never overflows.
+xdotool key --delay 60 4 Right Right Right Up Up F7 Right Right Right Right Right Up Up Up Right Right F10
+waitReady
+# The pixel under the pen blinks while the editor runs, so it is captured
+# in either state.
+d=$(difference drawn)
+[ "$d" -le 1 ] 2>/dev/null || fail "the drawn skyline differs from the headless one in $d pixels"
+kill -TERM "$prog"
+endsCleanly "SIGTERM"
 
 # --- no display: one line naming --headless, exit status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >out.txt 2>err.txt
