@@ -142,8 +142,8 @@ private:
             m_.color(20, 0);
             m_.print("? ");
             Entry entry = numberEntry(s_, m_);
-            const double v = value(entry.text);
-            if (entry.refused || v == 0) {
+            const double v = entry.refused ? 0 : value(entry.text);
+            if (v == 0) {
                 m_.beep();
                 continue;
             }

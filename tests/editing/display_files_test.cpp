@@ -325,6 +325,17 @@ TEST(DisplayFiles, SaveReplacesAnEarlierDisplay) {
     EXPECT_EQ(folder(rig), (std::vector<std::string>{"show.fir", "show.sky"}));
 }
 
+TEST(DisplayFiles, LoadsUpperCaseFilesFromOtherSystems) {
+    Rig rig("show{enter}");
+    writeRaw(rig, "SHOW.FIR", fixture("display_example.fir"));
+    writeRaw(rig, "SHOW.SKY", encodeMemoryImage(std::vector<std::uint8_t>(3300, 0x5A)));
+    test::run(rig, Step::Load);
+    ASSERT_FALSE(onErrorScreen(rig));
+    EXPECT_EQ(rig.state.routineCount, 3);
+    EXPECT_EQ(rig.state.skylineChoice, "4");
+    EXPECT_EQ(rig.state.images.slot(37)[3299], 0x5A);
+}
+
 TEST(DisplayFiles, LoadedDisplayWithoutSongsOpensTheMusicMenuWithItsOwnEstimate) {
     Rig rig("show{enter}y");
     writeRaw(rig, "show.fir", " 3 2 0 \r\n 1  1 \r\n 9  20 \r\n 13  1 \r\n");

@@ -2,12 +2,12 @@
 # The program in a real window under Xvfb: the title screen (blinking spark
 # included) and the main menu look exactly like the headless dumps once
 # scaled down, keys typed in the window reach the program, and the window
-# ends the program cleanly (Ctrl+C in the window, SIGINT, F1 running the
-# external program; no display; no audio device).
+# ends the program cleanly (its close button, Ctrl+C in the window, SIGINT,
+# F1 running the external program; no display; no audio device).
 set -u
 bin=$1
 
-for tool in Xvfb xdotool import convert compare; do
+for tool in Xvfb xdotool import convert compare identify; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
         exit 0
@@ -206,8 +206,39 @@ waitReady
 # in either state.
 d=$(difference drawn)
 [ "$d" -le 1 ] 2>/dev/null || fail "the drawn skyline differs from the headless one in $d pixels"
-kill -TERM "$prog"
-endsCleanly "SIGTERM"
+# The window's close button (what a window manager sends: WM_DELETE_WINDOW).
+if command -v python3 >/dev/null; then
+    python3 - "$win" <<'PY' || fail "could not send the close request"
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+PY
+    endsCleanly "the close button"
+else
+    kill -TERM "$prog"
+    endsCleanly "SIGTERM"
+fi
 
 # --- no display: one line naming --headless, exit status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >out.txt 2>err.txt
