@@ -17,7 +17,8 @@ int rocketBend(double radius, int h) {
     return roundi(radius - roundi(d));
 }
 
-int Fx::coinToss() { return roundi(r()); }
+// Exactly one half counts as tails, like every r below it.
+int Fx::coinToss() { return r() > 0.5f ? 1 : 0; }
 
 void Fx::xorPut(int bank, int x, int y) {
     machine_.put(x, y, state_.images.bank(bank), PutMode::Xor);
