@@ -93,8 +93,8 @@ constexpr std::string_view Song2[] = {
 constexpr std::string_view Song3[] = {
     "MBt120o2l8gel4ceg>l2cl8edl4c<",
     "ef+l2gl8ggl4>e.l8dl4c<l2bl8ab",
-    ">l4cc<gecl8gel4ceg>l2cl8edl4c<",
-    "ef+l2gl8ggl4>e.l8dl4c<l2bl8ab>l4cc<gecl8>ee",
+    ">l4cc<gecl8gel4ceg>l2cl8edl4c<ef+",
+    "l2gl8ggl4>e.l8dl4c<l2bl8ab>l4cc<gecl8>ee",
     "l4efgl2gl8fel4defl2fl4fe.l8dl4c<l2bl8ab",
     ">l4c<ef+l2gl4g>ccl8c<bl4aaa",
     ">l4dl8fedcl4c<bl8gg>l4c.l8def",
@@ -106,8 +106,8 @@ constexpr std::string_view Song3[] = {
 constexpr std::string_view Song4[] = {
     "MBt120O2l4gg.l8el4egg.l8dl4defga",
     "bl2g.l4gg.l8el4egg.l8dl4d>dc+de<b",
-    ">l2d.l4de.l8dl4dcc.<l8bl4b>cd<bag>l2c.l4c",
-    "c.<l8al4a>cc.<l8gl4gg",
+    ">l2d.l4de.l8dl4dcc.<l8bl4b>cd<bag>l2c.",
+    "l4cc.<l8al4a>cc.<l8gl4gg",
     "a>c<g>dl2c.p1p1",
 };
 
