@@ -46,4 +46,15 @@ inline Prescale prescale(int sourceW, int sourceH, const PixelRect& picture) {
     return {up(picture.w, sourceW), up(picture.h, sourceH)};
 }
 
+// Whether that smoothed step is worth its cost: not where the picture is a
+// whole multiple of the source (nearest neighbour is exact), nor where each
+// source pixel covers five or more window pixels (rows of 5 and 6 pixels
+// side by side no longer show).
+inline bool needsSmoothing(int sourceW, int sourceH, const PixelRect& picture) {
+    auto uneven = [](int target, int source) {
+        return source > 0 && target % source != 0 && target < 5 * source;
+    };
+    return uneven(picture.w, sourceW) || uneven(picture.h, sourceH);
+}
+
 }  // namespace sv::window

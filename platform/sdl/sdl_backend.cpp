@@ -283,10 +283,10 @@ private:
     }
 
     // The source enlarged by whole numbers (nearest neighbour), ready for the
-    // smoothed last step to the picture's size; nullptr when the renderer has
-    // no render targets (the picture is then scaled by nearest neighbour alone).
+    // smoothed last step to the picture's size; nullptr when nearest neighbour
+    // alone does (or the renderer has no render targets).
     SDL_Texture* enlarged(int w, int h, const window::PixelRect& picture) {
-        if (!targets_) return nullptr;
+        if (!targets_ || !window::needsSmoothing(w, h, picture)) return nullptr;
         window::Prescale k = window::prescale(w, h, picture);
         int sw = w * k.x, sh = h * k.y;
         if (!scaled_ || scaledW_ != sw || scaledH_ != sh) {

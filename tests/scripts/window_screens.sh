@@ -31,7 +31,7 @@ fail() {
 }
 
 # A display of our own; Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -145,6 +145,11 @@ cp headless/menu.png headless/resized.png
 shows resized 960x720+120+90 320x200 1200x900
 border=$(convert window/resized.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
 [ "$border" = 0 ] || fail "the border around the picture is not black"
+# At 5x 6 the picture is an exact enlargement.
+xdotool windowsize "$win" 1600 1200
+cp headless/menu.png headless/large.png
+shows large 1600x1200+0+0 320x200 1600x1200
+xdotool windowsize "$win" 1200 900
 
 # --- a shifted key arrives as the capital it types: "C" opens the
 # construction set, an 80-column screen, which fills the same picture.

@@ -51,6 +51,24 @@ TEST(Prescale, EnlargesToAtLeastThePicture) {
     EXPECT_EQ(prescale(0, 0, {0, 0, 960, 720}), (Prescale{1, 1}));
 }
 
+TEST(Prescale, SmoothsOnlyWhereRowsWouldComeOutUneven) {
+    struct Case {
+        int w, h;
+        PixelRect picture;
+        bool smooth;
+    };
+    const std::vector<Case> cases = {
+        {320, 200, {0, 0, 960, 720}, true},     // 3.6 window rows per row
+        {640, 200, {0, 0, 960, 720}, true},     // 1.5 columns per column
+        {320, 200, {0, 0, 1280, 960}, true},    // 4.8
+        {320, 200, {0, 0, 1600, 1200}, false},  // exactly 5 x 6
+        {320, 200, {0, 0, 2880, 2160}, false},  // 10.8: too fine to show
+        {320, 200, {0, 0, 320, 200}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(needsSmoothing(c.w, c.h, c.picture), c.smooth) << c.picture.w << "x" << c.picture.h;
+}
+
 TEST(KeysFromText, TypedCharactersBecomeCodePage437Keys) {
     struct Case {
         const char* text;
