@@ -115,15 +115,15 @@ constexpr std::string_view Song4[] = {
 // chorus's third line (slot 10) is its first (slot 8).
 constexpr std::string_view Song5[] = {
     "MBt120o2 l16ffl8f.l16fl8f.l16e",
-    "l8b-.l16>cl8d.l16dl8d.l16cl8<b-.l16al4gl8g.l16a",
+    "b-8.>cd8.dd8.c<b-8.ag4g8.a",
     "l8g.l16al8b-.l16al8b-.l16gl8f.l16d",
     "l8f.l16gl8f.l16dl4cl8f.l16f",
     "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16d",
     "l8d.l16cl8<b-.l16al4gg",
     ">l4cc<b-al2b-.l8f.l16f",
-    "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16<b-l8g.l16al8b-.l16al4gl8f.l16f",
-    "l8g.l16al8b-.l16al8b-.l16gl8f.l16dl8f.l16gl8f.l16dl4cl8f.l16f",
-    "l8f.l16e-l8d.l16fl8b-.l16>cl8d.l16<b-l8g.l16al8b-.l16al4gl8f.l16f",
+    "f8.e-d8.fb-8.>cd8.<b-g8.ab-8.ag4f8.f",
+    "g8.ab-8.ab-8.gf8.df8.gf8.dc4f8.f",
+    "f8.e-d8.fb-8.>cd8.<b-g8.ab-8.ag4f8.f",
     "l4>cc<b-al2b-.p1p1",
 };
 

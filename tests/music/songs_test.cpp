@@ -88,6 +88,8 @@ TEST(Songs, EveryFragmentFollowsTheRules) {
             SCOPED_TRACE("song " + std::to_string(k) + " slot " + std::to_string(j + 1));
             const std::string u = upper(f[j]);
             auto notes = parseMusic(f[j], state);
+            EXPECT_GE(f[j].size(), 9u);
+            EXPECT_LE(f[j].size(), 40u);
             EXPECT_LE(notes.size(), 20u);
             EXPECT_GE(notes.size(), 1u);
             EXPECT_EQ(u.find("MB") == 0, j == 0);
