@@ -41,10 +41,14 @@ public:
         }
         return value;
     }
-    // The dots after a note or rest: each lengthens it by half.
+    // The dots after a note or rest: each lengthens it by half. More than
+    // MaxDots is a fault (0): a run of dots would otherwise grow a note
+    // without bound, past any clock.
+    static constexpr int MaxDots = 3;
     double dots() {
         double factor = 1;
-        while (peek() == '.') {
+        for (int n = 0; peek() == '.'; ++n) {
+            if (n == MaxDots) return 0;
             take();
             factor *= 1.5;
         }
@@ -71,13 +75,15 @@ std::vector<Note> parseMusic(std::string_view music, MusicState& state) {
     Reader in(music);
 
     auto addNote = [&](int note, int length, double dots) {
+        if (dots <= 0) return false;
         double seconds = lengthSeconds(length, state.tempo) * dots;
         if (note < 0) {
             notes.push_back({0, 0, seconds});
-            return;
+            return true;
         }
         double sound = seconds * state.articulation;
         notes.push_back({noteFrequency(note), sound, seconds - sound});
+        return true;
     };
 
     while (!in.atEnd()) {
@@ -115,13 +121,13 @@ std::vector<Note> parseMusic(std::string_view music, MusicState& state) {
         case 'P': {
             long l = in.number();
             if (!inRange(l, 1, 64)) return notes;
-            addNote(-1, static_cast<int>(l), in.dots());
+            if (!addNote(-1, static_cast<int>(l), in.dots())) return notes;
             break;
         }
         case 'N': {
             long n = in.number();
             if (!inRange(n, 0, 84)) return notes;
-            addNote(static_cast<int>(n) - 1, state.length, in.dots());
+            if (!addNote(static_cast<int>(n) - 1, state.length, in.dots())) return notes;
             break;
         }
         case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
@@ -141,7 +147,7 @@ std::vector<Note> parseMusic(std::string_view music, MusicState& state) {
                 if (!inRange(l, 1, 64)) return notes;
                 length = static_cast<int>(l);
             }
-            addNote(note, length, in.dots());
+            if (!addNote(note, length, in.dots())) return notes;
             break;
         }
         case ';': break;

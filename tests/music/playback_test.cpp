@@ -131,9 +131,12 @@ TEST(Playback, TheHandlerRunsOnlyWhenFewerThanFourNotesWait) {
     rig.machine->playMusic("T240L8O2CDEFG");
     playOut(rig, 60);
     EXPECT_EQ(calls, 20);
-    for (int w : waitingAtEvent) EXPECT_LT(w, PlayThreshold);
-    // Refilled in time: the queue never ran dry between the strings.
-    EXPECT_GT(waitingAtEvent.front(), 0);
+    // Raised as soon as fewer than four wait, so the queue never ran dry
+    // between the strings.
+    for (int w : waitingAtEvent) {
+        EXPECT_LT(w, PlayThreshold);
+        EXPECT_GT(w, 0);
+    }
 }
 
 TEST(Playback, AStringWithoutRoomWaitsAndTheHandlerIsNeverReEntered) {

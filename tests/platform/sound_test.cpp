@@ -133,6 +133,9 @@ TEST(MusicString, AFaultPlaysWhatCameBeforeAndDropsTheRest) {
         {"CM", 1},           // mode letter missing
         {"CT99999999999999999999999D", 1},  // no overflow, just out of range
         {"C8D65E", 1},       // a note's own length out of range
+        {"CD...E", 3},       // up to three dots lengthen a note
+        {"CD....E", 1},      // a run of more would grow it past any clock
+        {"CP4....D", 1},
         {"", 0},
         {"   ", 0},
     };
