@@ -362,6 +362,8 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     double now() override { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+    // A sleep that wakes a few milliseconds late is made up by the next ones.
+    double catchUp() const override { return 0.005; }
 
     double startOfDay() override { return startOfDay_; }
 
