@@ -33,6 +33,22 @@ void Fx::closingRestore() {
     machine_.put(0, 0, state_.images.snapshotImage(), PutMode::Copy);
 }
 
+int headColour(Fx& fx, int zeroBecomes) {
+    const int c = roundi(3.0f * fx.r());
+    return c == 0 ? zeroBecomes : c;
+}
+
+std::array<Rocket, 2> sideRockets(Fx& fx, int leftX0, int rightX0) {
+    std::array<Rocket, 2> rockets;
+    rockets[0].x0 = leftX0;
+    rockets[0].lean = -1;
+    rockets[0].height = roundi(110.0f + 25.0f * fx.r());
+    rockets[1].x0 = rightX0;
+    rockets[1].lean = 1;
+    rockets[1].height = roundi(110.0f + 25.0f * fx.r());
+    return rockets;
+}
+
 void climbRow(Fx& fx, Rocket& rocket, double radius, int h) {
     const int xp = rocket.x;
     rocket.x = rocket.x0 + rocket.lean * rocketBend(radius, h);

@@ -82,6 +82,14 @@ struct Rocket {
     int x = 0;
 };
 
+// A head colour: round(3r), a 0 becoming `zeroBecomes`.
+int headColour(Fx& fx, int zeroBecomes);
+
+// The left and right rockets that the two- and three-rocket effects fire from
+// the middle of the skyline: launch columns, leans -1 and +1, and climb
+// heights round(110 + 25r), left first. Colours are left to the effect.
+std::array<Rocket, 2> sideRockets(Fx& fx, int leftX0, int rightX0);
+
 // The climb pause: a delay of `passes`, or none at all.
 using Pause = std::optional<long>;
 

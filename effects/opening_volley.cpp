@@ -19,8 +19,7 @@ void openingVolley(Fx& fx) {
     for (int streak = 0; streak < 15; ++streak) {
         const int x = roundi(145.0f + 15.0f * fx.r());
         const int t = roundi(40.0f + 30.0f * fx.r());
-        int c = roundi(3.0f * fx.r());
-        if (c == 0) c = 1;
+        const int c = headColour(fx, 1);
         volleyStreak(fx, x, t, c, hop);
     }
 }

@@ -94,8 +94,7 @@ void singleEffect(State& state, Machine& machine, int tool) {
         rocket.height = roundi(100.0f + 40.0f * fx.r());
         if (tool == 1) rocket.height -= 15;
         rocket.lean = fx.coinToss() == 1 ? 1 : -1;
-        rocket.colour = roundi(3.0f * fx.r());
-        if (rocket.colour == 0) rocket.colour = 2;
+        rocket.colour = headColour(fx, 2);
 
         rocketClimb(fx, rocket, Radius, d);
         apexCap(fx, rocket.x - 5, 179 - rocket.height);

@@ -12,22 +12,14 @@ void threeBursts(State& state, Machine& machine) {
     const int n = state.currentRepeat();
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
-        Rocket rockets[3];  // left, right, centre
-        rockets[0].x0 = 147;
-        rockets[0].lean = -1;
-        rockets[1].x0 = 157;
-        rockets[1].lean = 1;
+        const auto pair = sideRockets(fx, 147, 157);
+        Rocket rockets[3] = {pair[0], pair[1], Rocket{}};  // left, right, centre
         rockets[2].x0 = 152;
         rockets[2].lean = 0;
         rockets[2].straight = true;
-        rockets[0].height = roundi(110.0f + 25.0f * fx.r());
-        rockets[1].height = roundi(110.0f + 25.0f * fx.r());
         rockets[2].height = roundi(125.0f + 25.0f * fx.r());
         const int zeroBecomes[3] = {3, 1, 2};
-        for (int i = 0; i < 3; ++i) {
-            rockets[i].colour = roundi(3.0f * fx.r());
-            if (rockets[i].colour == 0) rockets[i].colour = zeroBecomes[i];
-        }
+        for (int i = 0; i < 3; ++i) rockets[i].colour = headColour(fx, zeroBecomes[i]);
 
         lockstepClimb(fx, rockets, 175, d);
         for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);

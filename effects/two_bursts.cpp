@@ -12,17 +12,9 @@ void twoBursts(State& state, Machine& machine) {
     const int n = state.currentRepeat();
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
-        Rocket rockets[2];
-        rockets[0].x0 = 147;
-        rockets[0].lean = -1;
-        rockets[0].height = roundi(110.0f + 25.0f * fx.r());
-        rockets[1].x0 = 157;
-        rockets[1].lean = 1;
-        rockets[1].height = roundi(110.0f + 25.0f * fx.r());
-        rockets[0].colour = roundi(3.0f * fx.r());
-        if (rockets[0].colour == 0) rockets[0].colour = 3;
-        rockets[1].colour = roundi(3.0f * fx.r());
-        if (rockets[1].colour == 0) rockets[1].colour = 2;
+        auto rockets = sideRockets(fx, 147, 157);
+        rockets[0].colour = headColour(fx, 3);
+        rockets[1].colour = headColour(fx, 2);
 
         lockstepClimb(fx, rockets, 175, d);
         for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);

@@ -13,13 +13,7 @@ void twoShowers(State& state, Machine& machine) {
     const int n = state.currentRepeat();
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
-        Rocket rockets[2];
-        rockets[0].x0 = 145;
-        rockets[0].lean = -1;
-        rockets[0].height = roundi(110.0f + 25.0f * fx.r());
-        rockets[1].x0 = 155;
-        rockets[1].lean = 1;
-        rockets[1].height = roundi(110.0f + 25.0f * fx.r());
+        auto rockets = sideRockets(fx, 145, 155);  // both heads in colour 3
 
         lockstepClimb(fx, rockets, 175, d);
         for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);

@@ -188,7 +188,9 @@ std::string num(double v) {
 
 void Machine::charge(double seconds) {
     double t = now();
-    if (due_ < t) due_ = t;
+    // A due time in the past restarts from now, less what the backend lets
+    // the program catch up (a sleep that woke a little late).
+    if (due_ < t - backend_.catchUp()) due_ = t - backend_.catchUp();
     due_ += seconds;
     // Sleep in short slices so events, frames and audio keep flowing.
     while (due_ - now() > 0.001) {

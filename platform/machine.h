@@ -97,6 +97,10 @@ public:
     virtual double startOfDay() = 0;
     // Lets the clock reach `t` (sleeps, or moves the virtual clock).
     virtual void sleepUntil(double t) = 0;
+    // How far behind the clock the due time may fall and still be caught up:
+    // a real clock's sleeps sometimes wake late, and that lateness should not
+    // slow the show. A virtual clock never oversleeps.
+    virtual double catchUp() const { return 0; }
     // Collects input: keys go to machine.pushKey, window close to
     // machine.requestClose.
     virtual void pump(Machine& machine) = 0;

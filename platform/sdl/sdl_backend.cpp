@@ -362,19 +362,24 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     double now() override { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+    // A sleep that wakes a few milliseconds late is made up by the next ones.
+    double catchUp() const override { return 0.005; }
 
     double startOfDay() override { return startOfDay_; }
 
-    // Sleeps for the bulk and spins the last fraction of a millisecond: the
-    // scheduler's sleeps overshoot by up to about 0.1 ms, and the pacing
-    // clock is charged in steps of 90 microseconds.
+    // Wakes up to half a millisecond before `t`, never after it if the
+    // scheduler allows. The machine sleeps only while its due time is more
+    // than a millisecond ahead and charges every cost from that due time, so
+    // waking a little early costs nothing; waking late, even by microseconds,
+    // puts the due time in the past, where the machine drops it and the show
+    // loses that time for good (about 2 % of every delay loop when sleeping
+    // to the exact due time).
     void sleepUntil(double t) override {
-        constexpr double Spin = 0.0003;
-        if (t - now() > Spin) {
-            std::this_thread::sleep_until(
-                start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t - Spin)));
-        }
-        while (now() < t) std::this_thread::yield();
+        constexpr double Early = 0.0005;
+        double wake = t - Early;
+        if (wake - now() <= 0) return;
+        std::this_thread::sleep_until(
+            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wake)));
     }
 
     void pump(Machine& machine) override {
