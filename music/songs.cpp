@@ -13,9 +13,12 @@ namespace sv {
 
 namespace {
 
-// "Stars & Stripes Forever": intro, first strain, trio, break strain, the
-// trio again (slots 33-36 are slots 10-13) and the ending. The only song that
-// changes articulation: accented passages staccato, the rest normal.
+// "Stars & Stripes Forever", in 2/2, one bar a second: intro, first strain,
+// the trio in A-flat (long notes, each reached by two short ones), the break
+// strain of stabs and chromatic runs, the trio's first phrase again (slots
+// 33-36 are slots 10-13, so those fragments set their own octave and
+// articulation) and a closing cadence. The only song that changes
+// articulation: stabs and accents staccato, the rest normal.
 constexpr std::string_view Song1[] = {
     "MBT240O1L8GB->E-GMSL4B-.MNL8",
     "gab-b>cc+dmsl4e-.mnl8dc<b-agfe-l4dfl2b-",
@@ -56,8 +59,10 @@ constexpr std::string_view Song1[] = {
     "o3l2c.l8cd-l2e-l4d-<b-l1a-l4e-l2a-.P1p1",
 };
 
-// "Semper Fideis": fanfare at 240, then 210 from the end of slot 3; first
-// strain low (octave 1), second strain, the bugle trio and the last strain.
+// "Semper Fideis", in 6/8 from a half-bar pickup: fanfare at 240, then 210
+// from the end of slot 3; first strain low (octave 1), second strain, the
+// bugle call of the trio and the last strain. Every fragment ends on a bar
+// line.
 constexpr std::string_view Song2[] = {
     "MBt240 o2L8GP8P8>L4GL8EC+L4D",
     "l4e.l8dl4c<l8bal4gl8f+gl4al2g",
@@ -112,7 +117,9 @@ constexpr std::string_view Song4[] = {
 };
 
 // "Battle Hymn of Republic": verse and chorus in dotted rhythm; the
-// chorus's third line (slot 10) is its first (slot 8).
+// chorus's third line (slot 10) is its first (slot 8). The long lines give
+// each note its own length ("f8." over a default of sixteenths) so that a
+// line fits one fragment.
 constexpr std::string_view Song5[] = {
     "MBt120o2 l16ffl8f.l16fl8f.l16e",
     "b-8.>cd8.dd8.c<b-8.ag4g8.a",
