@@ -158,3 +158,40 @@ TEST(ErrorScreen, AnyFailureShowsItThenGoesOnAtThePostShowStep) {
 
 }  // namespace
 }  // namespace sv
+
+namespace sv {
+namespace {
+
+TEST(BossKey, WorksOnEveryScreenAndDuringAShow) {
+    struct Case {
+        const char* where;
+        Step step;
+        const char* keys;
+    };
+    for (const Case& c : {Case{"construction set", Step::Construct, "1{f1}"},
+                          Case{"skyline selection", Step::SkylineSelect, "{f1}"},
+                          Case{"skyline editor", Step::SkylineEditor, "{right}{up}{f1}"},
+                          Case{"music question", Step::PrepareShow, "{f1}"},
+                          Case{"music selection menu", Step::PrepareShow, "y1{f1}"},
+                          Case{"during a show", Step::PrepareShow, "nn{at 20}{f1}"},
+                          Case{"post-show menu", Step::PostShow, "{f1}"},
+                          Case{"loading a display", Step::Load, "sho{f1}"},
+                          Case{"saving a display", Step::Save, "y{f1}"},
+                          Case{"error screen", Step::Load, "missing{enter}{f1}"}}) {
+        test::Rig rig(c.keys);
+        State& s = rig.state;
+        s.routineCount = 2;
+        s.currentRoutine = 2;
+        s.toolNumber[1] = 1;
+        s.toolNumber[2] = 9;
+        s.repeatCount[1] = 1;
+        s.repeatCount[2] = 10;
+        s.skylineChoice = "1";
+        auto result = test::run(rig, c.step);
+        EXPECT_EQ(result.end, test::RunResult::End::ProgramEnd) << c.where;
+        EXPECT_EQ(result.program, "return30") << c.where;
+    }
+}
+
+}  // namespace
+}  // namespace sv
