@@ -1,5 +1,6 @@
 // The skyline selection: one of three cities, or a skyline drawn by hand.
 #include "shell/steps.h"
+#include "shell/text_lines.h"
 
 namespace sv {
 
@@ -9,21 +10,11 @@ Step skylineSelection(State& state, Machine& machine) {
 
     machine.cls();
     machine.textMode(40);
-    machine.color(14);
-    machine.locate(8, 9);
-    machine.print("SKYLINES AVAILABLE ARE:");
-    machine.color(3);
-    machine.locate(10, 12);
-    machine.print("1) New York City");
-    machine.locate(12, 12);
-    machine.print("2) San Antonio");
-    machine.locate(14, 12);
-    machine.print("3) San Francisco");
-    machine.locate(16, 12);
-    machine.print("4) Draw your own");
-    machine.color(14);
-    machine.locate(19, 13);
-    machine.print("Your choice ??");
+    static constexpr TextLine Screen[] = {
+        {8, 9, 14, "SKYLINES AVAILABLE ARE:"}, {10, 12, 3, "1) New York City"}, {12, 12, 3, "2) San Antonio"},
+        {14, 12, 3, "3) San Francisco"},       {16, 12, 3, "4) Draw your own"}, {19, 13, 14, "Your choice ??"},
+    };
+    printLines(machine, Screen);
 
     for (;;) {
         state.skylineChoice = machine.waitKey();

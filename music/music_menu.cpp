@@ -4,6 +4,7 @@
 #include "music/music_menu.h"
 
 #include "music/playback.h"
+#include "shell/text_lines.h"
 
 #include <cmath>
 #include <string>
@@ -18,11 +19,19 @@ constexpr int Songs = 7;
 void drawMenu(const State& state, Machine& machine) {
     machine.cls();
     machine.textMode(80);
-    machine.color(3);
-    machine.locate(2, 7);
-    machine.print("The Following are Available");
-    machine.locate(4, 3);
-    machine.print("Selection            Run Time(sec.)");
+    static constexpr TextLine Heading[] = {
+        {2, 7, 3, "The Following are Available"},
+        {4, 3, 3, "Selection            Run Time(sec.)"},
+    };
+    static constexpr TextLine Instructions[] = {
+        {14, 2, 2, "0) to start over."},
+        {16, 2, 2, "9) to stop."},
+        {19, 2, 3, "Select songs by entering numbers in"},
+        {20, 2, 3, "the order to be played.  You may mix"},
+        {21, 2, 3, "or repeat to time with your display."},
+        {22, 2, 3, "15 songs max."},
+    };
+    printLines(machine, Heading);
     machine.color(2);
     for (int k = 1; k <= Songs; ++k) {
         machine.locate(5 + k, 2);
@@ -31,19 +40,7 @@ void drawMenu(const State& state, Machine& machine) {
         machine.locate(5 + k, 33);
         machine.printUsing("##", state.songs[k].seconds);
     }
-    machine.locate(14, 2);
-    machine.print("0) to start over.");
-    machine.locate(16, 2);
-    machine.print("9) to stop.");
-    machine.color(3);
-    machine.locate(19, 2);
-    machine.print("Select songs by entering numbers in");
-    machine.locate(20, 2);
-    machine.print("the order to be played.  You may mix");
-    machine.locate(21, 2);
-    machine.print("or repeat to time with your display.");
-    machine.locate(22, 2);
-    machine.print("15 songs max.");
+    printLines(machine, Instructions);
     machine.color(14);
     machine.locate(2, 49);
     // The whole seconds, fraction dropped, after one blank.

@@ -1,5 +1,6 @@
 // The main menu, key lower-casing and quitting.
 #include "shell/steps.h"
+#include "shell/text_lines.h"
 
 namespace sv {
 
@@ -13,21 +14,18 @@ Step mainMenu(State& state, Machine& machine) {
     machine.color(0, 0);
     machine.cls();
     machine.textMode(40);
-    auto at = [&](int row, int col, int fg, std::string_view text) {
-        machine.color(fg);
-        machine.locate(row, col);
-        machine.print(text);
+    // No line ends: the screen never scrolls. The options read (d), (c), (r), (q).
+    static constexpr TextLine Menu[] = {
+        {5, 7, 4, "STARVELLO"},
+        {9, 14, 14, "Options are:"},
+        {14, 6, 3, "(c) construct your own display"},
+        {12, 6, 3, "(d) run demo display, 168 sec. "},
+        {16, 6, 3, "(r) run a display from disk"},
+        {18, 6, 3, "(q) quit (return to system)"},
+        {25, 1, 2, "ESC to stop                 F1 for Boss"},
+        {21, 13, 14, "Your choice ??"},
     };
-    machine.color(4, 0);
-    machine.locate(5, 7);
-    machine.print("STARVELLO");
-    at(9, 14, 14, "Options are:");
-    at(14, 6, 3, "(c) construct your own display");
-    at(12, 6, 3, "(d) run demo display, 168 sec. ");
-    at(16, 6, 3, "(r) run a display from disk");
-    at(18, 6, 3, "(q) quit (return to system)");
-    at(25, 1, 2, "ESC to stop                 F1 for Boss");
-    at(21, 13, 14, "Your choice ??");
+    printLines(machine, Menu);
     for (;;) {
         state.lastKey = lowerKey(machine.waitKey());
         if (state.lastKey == "c") return Step::Construct;

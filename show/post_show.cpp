@@ -2,6 +2,7 @@
 // forgets a demo, then offers the post-show menu for a user's display.
 #include "music/playback.h"
 #include "shell/steps.h"
+#include "shell/text_lines.h"
 
 #include <string_view>
 
@@ -9,16 +10,8 @@ namespace sv {
 
 namespace {
 
-struct MenuLine {
-    int row;
-    int col;
-    int colour;
-    std::string_view text;
-    bool lineEnd;
-};
-
 // Printed in this order; on screen the options read (a), (s), (c), (r), (d), (q).
-constexpr MenuLine Menu[] = {
+constexpr TextLine Menu[] = {
     {4, 8, 4, "STARVELLO", true},
     {7, 15, 14, "Options are:", true},
     {10, 7, 3, "(a) see this display again", true},
@@ -44,11 +37,7 @@ Step postShow(State& state, Machine& machine) {
     }
     if (state.routineCount <= 0) return Step::MainMenu;
 
-    for (const MenuLine& line : Menu) {
-        machine.locate(line.row, line.col);
-        machine.color(line.colour);
-        machine.print(line.text, line.lineEnd);
-    }
+    printLines(machine, Menu);
 
     for (;;) {
         state.lastKey = lowerKey(machine.waitKey());
