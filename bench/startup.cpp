@@ -9,6 +9,8 @@
 // or on an Xvfb display of its own when there is none (the row is skipped
 // when neither is there), once as it starts by default (software renderer)
 // and once with SDL's GL renderer, for comparison. Targets: under 100 ms and under 60 MB.
+#include "bench/child_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -50,47 +52,13 @@ long statusKb(pid_t pid, const char* field) {
     return -1;
 }
 
-// Starts `args` with `env` added; `readyFd` (the child's end of a pipe) is
-// passed on as descriptor 3 when given.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int readyFd = -1) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    if (readyFd >= 0) {
-        dup2(readyFd, 3);
-        setenv("STARVELLO_READY_FD", "3", 1);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
 std::optional<Sample> headlessRun(const std::string& binary) {
     auto t0 = Clock::now();
-    pid_t pid = spawn({binary, "--headless", "--keys", ""}, {});
+    pid_t pid = bench::spawn({binary, "--headless", "--keys", ""}, {}, -1, false);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return Sample{msSince(t0), usage.ru_maxrss};
-}
-
-// Reads one line from fd within `ms` milliseconds.
-bool readLine(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    std::string line;
-    auto t0 = Clock::now();
-    while (msSince(t0) < ms) {
-        if (poll(&p, 1, 50) <= 0) continue;
-        char c = 0;
-        if (read(fd, &c, 1) != 1) return false;
-        if (c == '\n') return true;
-    }
-    return false;
 }
 
 std::optional<Sample> windowRun(const std::string& binary, std::vector<std::string> env) {
@@ -98,9 +66,10 @@ std::optional<Sample> windowRun(const std::string& binary, std::vector<std::stri
     if (pipe(fds) != 0) return std::nullopt;
     auto t0 = Clock::now();
     env.push_back("SDL_AUDIODRIVER=dummy");
-    pid_t pid = spawn({binary}, env, fds[1]);
+    env.push_back("STARVELLO_READY_FD=3");
+    pid_t pid = bench::spawn({binary}, env, fds[1], false);
     close(fds[1]);
-    bool ready = readLine(fds[0], 10000);
+    bool ready = bench::readLine(fds[0], 10).has_value();
     double ms = msSince(t0);
     long peak = statusKb(pid, "VmHWM:");
     close(fds[0]);
@@ -109,46 +78,6 @@ std::optional<Sample> windowRun(const std::string& binary, std::vector<std::stri
     waitpid(pid, &status, 0);
     if (!ready || peak < 0) return std::nullopt;
     return Sample{ms, peak};
-}
-
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-bool startXvfb(Xvfb& x) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    x.pid = fork();
-    if (x.pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        dup2(fds[1], 3);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    auto t0 = Clock::now();
-    while (msSince(t0) < 10000) {
-        if (poll(&p, 1, 100) <= 0) continue;
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) return false;
-    x.display = ":" + number;
-    return true;
 }
 
 void row(const char* name, std::vector<Sample> samples) {
@@ -184,10 +113,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i)
         if (auto s = headlessRun(binary)) headless.push_back(*s);
 
-    Xvfb xvfb;
+    bench::Xvfb xvfb;
     const char* env = std::getenv("DISPLAY");
     std::string display = env && *env ? env : "";
-    if (display.empty() && startXvfb(xvfb)) display = xvfb.display;
+    if (display.empty() && xvfb.start()) display = xvfb.display;
     if (!display.empty()) {
         std::vector<std::string> env{"DISPLAY=" + display};
         windowRun(binary, env);  // once to warm the caches

@@ -9,6 +9,8 @@
 // The window runs on $DISPLAY, or on an Xvfb display of its own; keys are
 // typed with xdotool; the program reports each wait for a key on
 // STARVELLO_READY_FD. Target: within 1 % of the headless time.
+#include "bench/child_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,27 +32,13 @@
 
 namespace {
 
+using bench::readLine;
+using bench::spawn;
+using bench::Xvfb;
+
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int fd3 = -1,
-            bool quiet = true) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    if (quiet) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-    }
-    if (fd3 >= 0) dup2(fd3, 3);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
 
 int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     pid_t pid = spawn(args, env);
@@ -58,43 +46,6 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& en
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// One line from fd within `seconds`; the text, or nullopt.
-std::optional<std::string> readLine(int fd, double seconds) {
-    pollfd p{fd, POLLIN, 0};
-    std::string line;
-    auto t0 = Clock::now();
-    while (secondsSince(t0) < seconds) {
-        if (poll(&p, 1, 50) <= 0) continue;
-        char c = 0;
-        if (read(fd, &c, 1) != 1) return std::nullopt;
-        if (c == '\n') return line;
-        line += c;
-    }
-    return std::nullopt;
-}
-
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, fds[1]);
-        close(fds[1]);
-        auto number = readLine(fds[0], 10);
-        close(fds[0]);
-        if (!number || number->empty()) return false;
-        display = ":" + *number;
-        return true;
-    }
-};
 
 struct Scenario {
     const char* name;
