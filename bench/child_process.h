@@ -1,6 +1,7 @@
 // Helpers for the benchmarks that start the program (and Xvfb) as child
-// processes: spawning with extra environment, reading a line from a pipe
-// with a time limit, and an Xvfb display of their own.
+// processes: spawning with extra environment, running to the end, reading a
+// line from a pipe with a time limit, a child's CPU time, and an Xvfb
+// display of their own.
 #pragma once
 
 #include <fcntl.h>
@@ -11,7 +12,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,37 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
+}
+
+// Runs `args` to the end: its exit status, or -1 when it did not exit.
+inline int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    pid_t pid = spawn(args, env);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The CPU seconds (user and system, all threads) process `pid` has used so
+// far, or -1 when it cannot be read.
+inline double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto paren = text.rfind(')');
+    if (paren == std::string::npos || paren + 2 > text.size()) return -1;
+    // utime and stime: fields 14 and 15, after the command in parentheses.
+    std::istringstream fields(text.substr(paren + 2));
+    std::string f;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i)
+        if (i >= 14) ticks += std::atol(f.c_str());
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Gives the keyboard focus to the program's window on `display`, so keys
+// typed with xdotool go to it.
+inline void focusWindow(const std::string& display) {
+    run({"sh", "-c", "xdotool search --sync --name '^STARVELLO$' | head -1 | xargs -r xdotool windowfocus --sync"},
+        {"DISPLAY=" + display});
 }
 
 // One line from fd within `seconds`: its text, or nullopt.

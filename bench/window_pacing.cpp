@@ -33,19 +33,13 @@
 namespace {
 
 using bench::readLine;
+using bench::run;
 using bench::spawn;
 using bench::Xvfb;
 
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    pid_t pid = spawn(args, env);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Scenario {
     const char* name;
@@ -84,9 +78,7 @@ std::optional<WindowResult> windowSeconds(const std::string& binary, const std::
     std::optional<WindowResult> result;
     auto key = [&](const std::string& k) { return run({"xdotool", "key", k}, {"DISPLAY=" + display}) == 0; };
     if (readLine(fds[0], 20)) {
-        // Focus the window so the keys go to it.
-        run({"sh", "-c", "xdotool search --sync --name '^STARVELLO$' | head -1 | xargs -r xdotool windowfocus --sync"},
-            {"DISPLAY=" + display});
+        bench::focusWindow(display);
         bool ok = true;
         for (const std::string& k : s.setupKeys) ok = ok && key(k) && readLine(fds[0], 20);
         if (ok) {
@@ -94,15 +86,7 @@ std::optional<WindowResult> windowSeconds(const std::string& binary, const std::
             if (key(s.lastKey) && readLine(fds[0], 600)) {
                 WindowResult r;
                 r.seconds = secondsSince(t0);
-                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-                std::string text((std::istreambuf_iterator<char>(stat)), {});
-                // utime and stime: fields 14 and 15, after the command in parentheses.
-                std::istringstream fields(text.substr(text.rfind(')') + 2));
-                std::string f;
-                long ticks = 0;
-                for (int i = 3; i <= 15 && fields >> f; ++i)
-                    if (i >= 14) ticks += std::atol(f.c_str());
-                r.cpu = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+                r.cpu = bench::cpuSeconds(pid);
                 result = r;
             }
         }

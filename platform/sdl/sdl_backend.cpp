@@ -3,18 +3,22 @@
 //
 // The window lives on a thread of its own, which collects the window
 // system's events and draws the frames. The program's thread only copies the
-// screen into a mailbox now and then, so scaling and presenting, however slow
-// the graphics driver, never eat into the pacing clock.
+// screen into a mailbox, at most once a frame interval and only when it
+// changed, so scaling and presenting, however slow the graphics driver, never
+// eat into the pacing clock.
 #include "platform/sdl/sdl_backend.h"
 
 #include "platform/sdl/picture_layout.h"
+#include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/screen_changes.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/text_keys.h"
 
 #include <SDL.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,11 +55,12 @@ double secondsSinceMidnight() {
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
-// Where to report that the program waits for a key: a descriptor named by
-// STARVELLO_READY_FD. Tests and benchmarks use it to know when the window
-// shows the screen and is ready for a key or a screenshot.
-std::optional<int> readyDescriptor() {
-    const char* text = std::getenv("STARVELLO_READY_FD");
+// A descriptor named by an environment variable, for tests and benchmarks:
+// STARVELLO_READY_FD gets a line each time the program waits for a key and
+// the window shows the screen (ready for a key or a screenshot),
+// STARVELLO_PRESENTS_FD one each time the window presents a frame.
+std::optional<int> descriptorFrom(const char* variable) {
+    const char* text = std::getenv(variable);
     if (!text || !*text) return std::nullopt;
     char* end = nullptr;
     long fd = std::strtol(text, &end, 10);
@@ -90,20 +95,25 @@ using TexturePtr = std::unique_ptr<SDL_Texture, DestroyTexture>;
 struct Mailbox {
     std::mutex mutex;
     std::condition_variable input;  // keys or close arrived (the program waits on it)
-    std::condition_variable drawn;  // a frame was presented
+    std::condition_variable drawn;  // a frame is on the window
     std::deque<Key> keys;
     bool close = false;
     std::optional<Screen> frame;  // the latest screen, not yet taken
     std::uint64_t submitted = 0;  // frames handed over
-    std::uint64_t presented = 0;  // of those, the last one on the screen
+    std::uint64_t presented = 0;  // of those, the last one on the window
     bool stop = false;
     std::atomic<bool> hasInput{false};
 };
 
-// The window's thread: owns the window, the renderer and the event loop.
+// The window's thread: owns the window, the renderer and the event loop. It
+// sleeps on the window system's events and draws only when there is
+// something new to show: a frame from the program, the other phase of
+// blinking text, or a window that was exposed, resized or toggled to full
+// screen. Only the picture rows that changed are scaled and uploaded.
 class Video {
 public:
-    Video(Mailbox& box, Clock::time_point start) : box_(box), start_(start) {}
+    Video(Mailbox& box, Clock::time_point start)
+        : box_(box), start_(start), presents_(descriptorFrom("STARVELLO_PRESENTS_FD")) {}
 
     // Opens the window; an error message when there is no display.
     std::optional<std::string> open(bool fullscreen) {
@@ -123,10 +133,10 @@ public:
         window_.reset(SDL_CreateWindow("STARVELLO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags));
         if (!window_) return std::string(SDL_GetError());
         SDL_SetWindowMinimumSize(window_.get(), 320, 240);
-        // The picture is small: SDL's software renderer drawing straight into
-        // the window (X11 shared memory) scales it in a couple of
-        // milliseconds on the window's own thread, and spares loading a GL
-        // driver (tens of megabytes, and slow to start). SDL_RENDER_DRIVER
+        // The picture is scaled here, row by changed row, and the renderer
+        // only copies it to the window. SDL's software renderer draws
+        // straight into the window (X11 shared memory) and spares loading a
+        // GL driver (tens of megabytes, and slow to start). SDL_RENDER_DRIVER
         // still picks another; where the window system offers no direct
         // framebuffer, SDL's first choice is used. No vsync: a frame never
         // waits for the display's refresh.
@@ -134,15 +144,13 @@ public:
             renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
         if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
         if (!renderer_) return std::string(SDL_GetError());
-        targets_ = SDL_RenderTargetSupported(renderer_.get()) == SDL_TRUE;
         SDL_StartTextInput();
         if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
         return std::nullopt;
     }
 
     ~Video() {
-        source_.reset();
-        scaled_.reset();
+        texture_.reset();
         renderer_.reset();
         window_.reset();
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -153,13 +161,15 @@ public:
 
     void loop() {
         for (;;) {
+            // Asleep until an event: a frame handed over wakes it too; with
+            // blinking text on the screen, the next change of phase as well.
             SDL_Event event;
-            int ms = std::clamp(static_cast<int>(std::ceil((nextFrame_ - now()) * 1000)), 1, 10);
-            if (SDL_WaitEventTimeout(&event, ms)) {
+            bool got = blinking_ ? SDL_WaitEventTimeout(&event, millisecondsToNextBlink()) : SDL_WaitEvent(&event);
+            if (got) {
                 handle(event);
                 while (SDL_PollEvent(&event)) handle(event);
             }
-            std::uint64_t sequence = 0;
+            std::uint64_t taken = 0;
             {
                 std::lock_guard lock(box_.mutex);
                 if (box_.stop) return;
@@ -167,26 +177,33 @@ public:
                     if (!current_) current_.emplace();
                     std::swap(*current_, *box_.frame);
                     box_.frame.reset();
-                    sequence = box_.submitted;
+                    taken = box_.submitted;
                 }
             }
-            if (sequence) pendingSequence_ = sequence;
-            if (current_ && now() >= nextFrame_) {
-                draw(*current_);
-                if (pendingSequence_) {
-                    {
-                        std::lock_guard lock(box_.mutex);
-                        box_.presented = pendingSequence_;
-                    }
-                    box_.drawn.notify_all();
-                    pendingSequence_ = 0;
+            if (taken) blinking_ = window::hasBlinkingText(*current_);
+            if (current_ && (taken || (blinking_ && blinkPhase() != shownPhase_))) render(*current_);
+            if (stale_) present();
+            if (taken) {
+                {
+                    std::lock_guard lock(box_.mutex);
+                    box_.presented = taken;
                 }
+                box_.drawn.notify_all();
             }
         }
     }
 
 private:
     double now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+    // 0 while blinking text shows, 1 while it is hidden.
+    int blinkPhase() const { return static_cast<int>(std::floor(now() / (BlinkPeriod / 2))) & 1; }
+
+    int millisecondsToNextBlink() const {
+        double half = BlinkPeriod / 2;
+        double next = (std::floor(now() / half) + 1) * half;
+        return std::max(1, static_cast<int>(std::ceil((next - now()) * 1000)));
+    }
 
     void deliver(const Key& key) {
         {
@@ -212,12 +229,7 @@ private:
         bool on = !fullscreen();
         SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
-        redraw();
-    }
-
-    void redraw() {
-        lastPixels_.clear();
-        nextFrame_ = 0;
+        stale_ = true;
     }
 
     void handle(const SDL_Event& event) {
@@ -228,7 +240,12 @@ private:
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED)
-                redraw();
+                stale_ = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:  // the texture's contents are gone
+            texture_.reset();
+            stale_ = true;
             break;
         case SDL_TEXTINPUT:
             for (const Key& key : window::keysFromText(event.text.text)) deliver(key);
@@ -250,93 +267,104 @@ private:
         }
     }
 
-    void draw(const Screen& screen) {
-        double t = now();
-        nextFrame_ = t + FrameInterval;
-        bool blinkOn = std::fmod(t, BlinkPeriod) < BlinkPeriod / 2;
-        RgbImage image = screen.render(blinkOn);
-        if (image.width == lastWidth_ && image.pixels == lastPixels_) return;  // nothing changed
-        lastWidth_ = image.width;
-        lastPixels_ = image.pixels;
+    // Renders the screen in the blink phase of the moment; notes the rows
+    // that changed.
+    void render(const Screen& screen) {
+        shownPhase_ = blinkPhase();
+        RgbImage image = screen.render(shownPhase_ == 0);
+        auto rows = window::changedRows(image_, image);
+        if (!rows) return;
+        image_ = std::move(image);
+        changed_ = changed_ ? window::RowSpan{std::min(changed_->first, rows->first), std::max(changed_->last, rows->last)}
+                            : *rows;
+        stale_ = true;
+    }
 
-        if (!source_ || sourceW_ != image.width || sourceH_ != image.height) {
-            source_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                            image.width, image.height));
-            if (!source_) return;
-            SDL_SetTextureScaleMode(source_.get(), SDL_ScaleModeNearest);
-            sourceW_ = image.width;
-            sourceH_ = image.height;
-        }
-        SDL_UpdateTexture(source_.get(), nullptr, image.pixels.data(), image.width * 4);
-
+    void present() {
+        stale_ = false;
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
         window::PixelRect picture = window::pictureRect(outW, outH);
-        SDL_Texture* shown = picture.w > 0 ? enlarged(image.width, image.height, picture) : nullptr;
-        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-        SDL_RenderClear(renderer_.get());
-        if (picture.w > 0 && picture.h > 0) {
+        bool covered = picture == window::PixelRect{0, 0, outW, outH};
+        if (!covered) {
+            SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+            SDL_RenderClear(renderer_.get());
+        }
+        if (picture.w > 0 && picture.h > 0 && image_.height > 0 && upload(picture)) {
             SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
-            SDL_RenderCopy(renderer_.get(), shown ? shown : source_.get(), nullptr, &dest);
+            SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
         }
         SDL_RenderPresent(renderer_.get());
+        if (presents_) {
+            static constexpr char Line[] = "presented\n";
+            [[maybe_unused]] auto written = ::write(*presents_, Line, sizeof Line - 1);
+        }
     }
 
-    // The source enlarged by whole numbers (nearest neighbour), ready for the
-    // smoothed last step to the picture's size; nullptr when nearest neighbour
-    // alone does (or the renderer has no render targets).
-    SDL_Texture* enlarged(int w, int h, const window::PixelRect& picture) {
-        if (!targets_ || !window::needsSmoothing(w, h, picture)) return nullptr;
-        window::Prescale k = window::prescale(w, h, picture);
-        int sw = w * k.x, sh = h * k.y;
-        if (!scaled_ || scaledW_ != sw || scaledH_ != sh) {
-            scaled_.reset(
-                SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh));
-            if (!scaled_) {
-                targets_ = false;
-                return nullptr;
-            }
-            SDL_SetTextureScaleMode(scaled_.get(), SDL_ScaleModeLinear);
-            scaledW_ = sw;
-            scaledH_ = sh;
+    // Brings the texture up to date with the picture, scaling and uploading
+    // only the rows that changed since the last upload; false when there is
+    // no texture.
+    bool upload(const window::PixelRect& picture) {
+        if (scaler_.width() != picture.w || scaler_.height() != picture.h || scaler_.sourceWidth() != image_.width ||
+            scaler_.sourceHeight() != image_.height) {
+            scaler_.resize(image_.width, image_.height, picture.w, picture.h);
+            texture_.reset();
         }
-        if (SDL_SetRenderTarget(renderer_.get(), scaled_.get()) != 0) {
-            targets_ = false;
-            return nullptr;
+        if (!texture_) {
+            texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             picture.w, picture.h));
+            if (!texture_) return false;
+            changed_ = window::RowSpan{0, image_.height - 1};
         }
-        SDL_RenderCopy(renderer_.get(), source_.get(), nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_.get(), nullptr);
-        return scaled_.get();
+        if (!changed_) return true;
+        auto rows = scaler_.update(image_.pixels, *changed_);
+        changed_.reset();
+        if (rows) {
+            SDL_Rect band{0, rows->first, picture.w, rows->last - rows->first + 1};
+            auto from = static_cast<std::size_t>(rows->first) * static_cast<std::size_t>(picture.w);
+            SDL_UpdateTexture(texture_.get(), &band, scaler_.pixels().data() + from, picture.w * 4);
+        }
+        return true;
     }
 
     Mailbox& box_;
     Clock::time_point start_;
+    std::optional<int> presents_;
     bool initialised_ = false;
     WindowPtr window_;
     RendererPtr renderer_;
-    bool targets_ = false;
-    TexturePtr source_;
-    int sourceW_ = 0, sourceH_ = 0;
-    TexturePtr scaled_;
-    int scaledW_ = 0, scaledH_ = 0;
-    std::optional<Screen> current_;
-    std::uint64_t pendingSequence_ = 0;
-    std::vector<std::uint32_t> lastPixels_;
-    int lastWidth_ = 0;
-    double nextFrame_ = 0;
+    TexturePtr texture_;                      // the picture, at its size in the window
+    std::optional<Screen> current_;           // the latest screen taken from the program
+    bool blinking_ = false;                   // it has blinking text
+    int shownPhase_ = 0;                      // the blink phase it was rendered in
+    RgbImage image_;                          // it, rendered
+    std::optional<window::RowSpan> changed_;  // rows of image_ not yet in the texture
+    window::PictureScaler scaler_;
+    bool stale_ = false;  // the window needs presenting
 };
 
 class SdlBackend final : public Backend {
 public:
-    SdlBackend() : start_(Clock::now()), startOfDay_(secondsSinceMidnight()), ready_(readyDescriptor()) {}
+    SdlBackend() : start_(Clock::now()), startOfDay_(secondsSinceMidnight()), ready_(descriptorFrom("STARVELLO_READY_FD")) {}
 
     // Starts the window's thread and waits for the window; false (with the
     // reason) when there is none.
     bool open(const WindowOptions& options, std::string& error) {
         wakeEvent_ = SDL_RegisterEvents(1);
+        // SDL turns SIGINT and SIGTERM into a quit event the next time the
+        // window's thread collects events, and that thread sleeps until an
+        // event comes: the signals go to it alone, where they cut the sleep
+        // short. This thread (and the audio thread it starts) blocks them
+        // until the backend closes.
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGTERM);
+        signalsBlocked_ = pthread_sigmask(SIG_BLOCK, &ending, &savedSignals_) == 0;
         std::promise<std::optional<std::string>> opened;
         auto result = opened.get_future();
-        thread_ = std::thread([this, opened = std::move(opened), fullscreen = options.fullscreen]() mutable {
+        thread_ = std::thread([this, ending, opened = std::move(opened), fullscreen = options.fullscreen]() mutable {
+            pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
             Video video(box_, start_);
             auto problem = video.open(fullscreen);
             bool ok = !problem;
@@ -356,6 +384,8 @@ public:
         audio_.reset();
         stopVideo();
         SDL_Quit();
+        // As they were: the external program run after us inherits the mask.
+        if (signalsBlocked_) pthread_sigmask(SIG_SETMASK, &savedSignals_, nullptr);
     }
 
     SdlBackend(const SdlBackend&) = delete;
@@ -397,22 +427,29 @@ public:
         if (close) machine.requestClose();
     }
 
+    // At most once a frame interval, and only when the screen looks
+    // different from the last one handed over.
     void present(const Screen& screen) override {
         double t = now();
         if (t < nextFrame_) return;
         nextFrame_ = t + FrameInterval;
-        submit(screen);
+        handOver(screen);
     }
 
     void feedAudio(Sound& sound) override {
-        if (audio_) audio_->feed(sound, now());
+        double t = now();
+        if (sound.beeps() != beeps_) {
+            beeps_ = sound.beeps();
+            beepAt_ = t;
+        }
+        if (audio_) audio_->feed(sound, t);
     }
 
     void keyRequested(Machine& machine, bool waiting) override {
         if (!waiting || announced_) return;
         announced_ = true;
         // Whenever the program waits, the window shows its screen as it is.
-        std::uint64_t sequence = submit(machine.screen());
+        std::uint64_t sequence = handOver(machine.screen());
         if (!ready_) return;
         // Whoever listens is told once the window shows it (the wait is
         // short: a frame; the sound is fed again right after).
@@ -426,25 +463,39 @@ public:
 
     void keyRead(Machine&, const Key&) override { announced_ = false; }
 
-    void idle(Machine&) override {
-        // Until a key comes, or the next frame or sound is due.
+    void idle(Machine& machine) override {
+        // Until a key comes, or sound is due: the audio device wants feeding
+        // every few milliseconds while anything sounds (or the music's play
+        // event may queue more). When all is quiet nothing on the screen or
+        // in the speaker can change before a key, so the wait is long.
+        constexpr double Tail = 0.05;  // the device's delay and a little
+        double t = now();
+        bool quiet = !machine.playEventOn() && machine.sound().queueEnd() + Tail < t &&
+                     beepAt_ + Sound::BeepLength + Tail < t;
         std::unique_lock lock(box_.mutex);
-        box_.input.wait_for(lock, std::chrono::milliseconds(10), [&] { return !box_.keys.empty() || box_.close; });
+        box_.input.wait_for(lock, std::chrono::milliseconds(quiet ? 250 : 10),
+                            [&] { return !box_.keys.empty() || box_.close; });
     }
 
 private:
-    std::uint64_t submit(const Screen& screen) {
-        std::uint64_t sequence = 0;
+    // Hands the screen to the window unless it looks the same as the last
+    // one; the number of the frame that shows it.
+    std::uint64_t handOver(const Screen& screen) {
+        if (handedOver_ && window::samePicture(*handedOver_, screen)) return sequence_;
+        if (handedOver_)
+            *handedOver_ = screen;
+        else
+            handedOver_.emplace(screen);
         {
             std::lock_guard lock(box_.mutex);
             if (box_.frame)
                 *box_.frame = screen;
             else
                 box_.frame.emplace(screen);
-            sequence = ++box_.submitted;
+            sequence_ = ++box_.submitted;
         }
         wake();
-        return sequence;
+        return sequence_;
     }
 
     void wake() {
@@ -468,9 +519,15 @@ private:
     std::optional<int> ready_;
     Mailbox box_;
     Uint32 wakeEvent_ = 0;
+    sigset_t savedSignals_{};
+    bool signalsBlocked_ = false;
     std::thread thread_;
     std::optional<window::AudioOut> audio_;
     double nextFrame_ = 0;
+    std::optional<Screen> handedOver_;  // the last screen handed to the window
+    std::uint64_t sequence_ = 0;        // its number
+    int beeps_ = 0;                     // beeps heard of so far
+    double beepAt_ = -1;                // when the last one started
     bool announced_ = false;
 };
 

@@ -1,0 +1,61 @@
+// What the window needs to know of a screen to draw only what changed: whether
+// two screens look the same, whether one has blinking text, and which rows
+// of a rendered picture differ. Pure, no SDL.
+#pragma once
+
+#include "platform/screen.h"
+#include "platform/sdl/picture_scaler.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace sv::window {
+
+// Whether `a` and `b` render to the same pixels (the cursor, the colours of
+// the next print and the pen do not show).
+inline bool samePicture(const Screen& a, const Screen& b) {
+    if (a.mode() != b.mode()) return false;
+    if (a.isGraphics())
+        return a.palette() == b.palette() && a.background() == b.background() &&
+               std::ranges::equal(a.pixels(), b.pixels());
+    for (int row = 1; row <= Screen::Rows; ++row) {
+        for (int col = 1; col <= a.columns(); ++col) {
+            const Cell& x = a.cell(row, col);
+            const Cell& y = b.cell(row, col);
+            if (x.ch != y.ch || x.fg != y.fg || x.bg != y.bg) return false;
+        }
+    }
+    return true;
+}
+
+// Whether the screen shows text that blinks.
+inline bool hasBlinkingText(const Screen& screen) {
+    if (screen.isGraphics()) return false;
+    for (int row = 1; row <= Screen::Rows; ++row)
+        for (int col = 1; col <= screen.columns(); ++col)
+            if (screen.cell(row, col).fg >= 16) return true;
+    return false;
+}
+
+// The rows of `after` that differ from `before`: all of them when the sizes
+// differ, nothing when the pictures are the same.
+inline std::optional<RowSpan> changedRows(const RgbImage& before, const RgbImage& after) {
+    if (after.height <= 0) return std::nullopt;
+    if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size())
+        return RowSpan{0, after.height - 1};
+    auto w = static_cast<std::size_t>(after.width);
+    auto same = [&](int y) {
+        auto from = static_cast<std::size_t>(y) * w;
+        return std::equal(before.pixels.begin() + static_cast<std::ptrdiff_t>(from),
+                          before.pixels.begin() + static_cast<std::ptrdiff_t>(from + w),
+                          after.pixels.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+    int first = 0;
+    while (first < after.height && same(first)) ++first;
+    if (first == after.height) return std::nullopt;
+    int last = after.height - 1;
+    while (same(last)) --last;
+    return RowSpan{first, last};
+}
+
+}  // namespace sv::window
