@@ -28,12 +28,17 @@ inline bool samePicture(const Screen& a, const Screen& b) {
     return true;
 }
 
-// Whether the screen shows text that blinks.
+// Whether the screen shows text that blinks (blank cells in a blinking
+// colour look the same in both phases).
 inline bool hasBlinkingText(const Screen& screen) {
     if (screen.isGraphics()) return false;
-    for (int row = 1; row <= Screen::Rows; ++row)
-        for (int col = 1; col <= screen.columns(); ++col)
-            if (screen.cell(row, col).fg >= 16) return true;
+    for (int row = 1; row <= Screen::Rows; ++row) {
+        for (int col = 1; col <= screen.columns(); ++col) {
+            const Cell& c = screen.cell(row, col);
+            bool blank = c.ch == ' ' || c.ch == 0 || c.ch == 255;
+            if (c.fg >= 16 && !blank) return true;
+        }
+    }
     return false;
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program in a real window under Xvfb: the title screen (blinking spark
 # included) and the main menu look exactly like the headless dumps once
-# scaled down, keys typed in the window reach the program, and the window
-# ends the program cleanly (its close button, Ctrl+C in the window, SIGINT,
-# F1 running the external program; no display; no audio device).
+# scaled down, the window presents frames only when something changed, keys
+# typed in the window reach the program, and the window ends the program
+# cleanly (its close button, Ctrl+C in the window, SIGINT, F1 running the
+# external program; no display; no audio device).
 set -u
 bin=$1
 
@@ -62,7 +63,7 @@ env --default-signal=INT true 2>/dev/null && resetSigint="env --default-signal=I
 start() {
     # SIGINT back to its default for the program, as if started from a
     # terminal, even when this script was started with it ignored.
-    STARVELLO_READY_FD=5 $resetSigint "$@" 5>ready 4<&- 2>"$work/stderr" &
+    STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=6 $resetSigint "$@" 5>ready 6>"$work/presents" 4<&- 2>"$work/stderr" &
     prog=$!
     waitReady
     win=$(xdotool search --sync --name '^STARVELLO$' | head -1)
@@ -72,6 +73,8 @@ start() {
 waitReady() {
     read -r -t 20 -u 4 _ || fail "the program did not come to wait for a key"
 }
+# Frames the window has presented since it started.
+presents() { wc -l <"$work/presents"; }
 # Ends within 10 s with status 0?
 endsCleanly() {
     for _ in $(seq 100); do
@@ -132,11 +135,22 @@ for _ in $(seq 30); do
 done
 [ $same -gt 0 ] || fail "the title never matched the headless dump"
 [ $blinked -gt 0 ] || fail "the spark on the title does not blink"
+# Its blinking is all that changes: a frame at each change of phase (3.8 a
+# second), not one every frame interval.
+n=$(presents)
+sleep 2
+n=$(($(presents) - n))
+[ "$n" -ge 4 ] && [ "$n" -le 12 ] || fail "the title presented $n frames in 2 s; its spark changes 7 or 8 times"
 
 # --- a typed key leads to the main menu, as in the headless run.
 xdotool key x
 waitReady
 shows menu
+# Over a still screen the window presents nothing.
+n=$(presents)
+sleep 1.5
+n=$(($(presents) - n))
+[ "$n" = 0 ] || fail "the window presented $n frames over the still main menu"
 
 # --- resized, the picture is the largest whole multiple of 320 x 240 that
 # fits, centred, with black all round.
@@ -161,9 +175,12 @@ shows construct 960x720+120+90 640x200 1200x900
 xdotool key ctrl+c
 endsCleanly "Ctrl+C in the window"
 
-# --- SIGINT ends it too, and an audio device that cannot open is reported
+# --- SIGINT ends it too, even over a still screen where the window's thread
+# sleeps until an event, and an audio device that cannot open is reported
 # once and the program goes on silently.
 SDL_AUDIODRIVER=no-such-driver start "$bin"
+xdotool key x
+waitReady
 if [ -z "$resetSigint" ] && grep -q '^SigIgn:.*[2367abef]$' /proc/$$/status; then
     echo "note: SIGINT is ignored here; ending with SIGTERM instead"
     kill -TERM "$prog"
@@ -183,7 +200,7 @@ endsCleanly "SIGTERM with --mute"
 # --- the graphics screen: the demo's scene under its first question; then
 # F1 closes the window and runs return30 from PATH.
 mkdir bin
-printf '#!/bin/sh\necho ran >"%s/ran"\n' "$work" >bin/return30
+printf '#!/bin/sh\ngrep SigBlk /proc/self/status >"%s/ran"\n' "$work" >bin/return30
 chmod +x bin/return30
 PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy start "$bin"
 xdotool key x
@@ -194,6 +211,8 @@ shows scene
 xdotool key F1
 endsCleanly "F1"
 [ -f ran ] || fail "F1 did not run return30"
+blocked=$(awk '{print $2}' ran)
+[ $((0x$blocked & 0x4002)) = 0 ] || fail "return30 started with SIGINT or SIGTERM blocked ($blocked)"
 xdotool search --name '^STARVELLO$' >/dev/null && fail "the window is still open after F1"
 
 # --- arrows, F7 and F10 in the skyline editor draw the same skyline as the
