@@ -3,8 +3,8 @@
 // of tool seconds. In continuous mode it starts over, music included.
 #include "effects/effects.h"
 #include "music/playback.h"
-#include "shell/steps.h"
 #include "show/scene.h"
+#include "show/steps.h"
 
 #include <algorithm>
 
