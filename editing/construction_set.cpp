@@ -10,9 +10,6 @@ namespace sv {
 
 namespace {
 
-constexpr int MaxRoutines = 50;
-constexpr int MaxRepeat = 50;
-
 struct Entry {
     std::string text;
     bool refused = false;
