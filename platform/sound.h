@@ -78,7 +78,6 @@ public:
     // Every note as it is queued: start time and the note, for --notes.
     std::function<void(double start, const Note&)> onNote;
 
-    const MusicState& musicState() const { return state_; }
     // When the last queued note ends (0 when nothing was ever queued).
     double queueEnd() const;
     // Beeps asked for so far.
