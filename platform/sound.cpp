@@ -193,42 +193,32 @@ private:
 std::vector<Note> parseMusic(std::string_view music, MusicState& state) { return MusicParser(music, state).run(); }
 
 std::vector<Note> Sound::parse(std::string_view music) {
-    std::lock_guard lock(mutex_);
     return parseMusic(music, state_);
 }
 
 int Sound::room() const {
-    std::lock_guard lock(mutex_);
     int busy = 0;
     for (const Timed& t : queue_) busy += t.end() > now_ ? 1 : 0;
     return QueueSize - busy;
 }
 
 void Sound::enqueue(std::span<const Note> notes, double now) {
-    std::vector<Timed> added;
-    {
-        std::lock_guard lock(mutex_);
-        double last = queue_.empty() ? -std::numeric_limits<double>::infinity() : queue_.back().end();
-        double start = last >= now ? last : std::max(now, renderedTo_);
-        for (const Note& n : notes) {
-            queue_.push_back({start, n});
-            added.push_back(queue_.back());
-            start += n.length();
-        }
+    const double last = queue_.empty() ? -std::numeric_limits<double>::infinity() : queue_.back().end();
+    double start = last >= now ? last : std::max(now, renderedTo_);
+    for (const Note& note : notes) {
+        queue_.push_back({start, note});
+        if (onNote) onNote(start, note);
+        start += note.length();
     }
-    if (onNote)
-        for (const Timed& t : added) onNote(t.start, t.note);
 }
 
 int Sound::waiting(double now) const {
-    std::lock_guard lock(mutex_);
     int n = 0;
     for (const Timed& t : queue_) n += t.start > now ? 1 : 0;
     return n;
 }
 
 void Sound::advance(double now) {
-    std::lock_guard lock(mutex_);
     now_ = std::max(now_, now);
     while (!queue_.empty()) {
         double end = queue_.front().end();
@@ -238,18 +228,15 @@ void Sound::advance(double now) {
 }
 
 void Sound::beep(double now) {
-    std::lock_guard lock(mutex_);
     beepStart_ = std::max(now, renderedTo_);
     ++beeps_;
 }
 
 int Sound::beeps() const {
-    std::lock_guard lock(mutex_);
     return beeps_;
 }
 
 double Sound::queueEnd() const {
-    std::lock_guard lock(mutex_);
     return queue_.empty() ? 0 : queue_.back().end();
 }
 
@@ -284,7 +271,6 @@ double Sound::sample(double t, double& phase, double frequency, double start, do
 }
 
 void Sound::render(std::int64_t from, std::span<std::int16_t> out) {
-    std::lock_guard lock(mutex_);
     std::size_t next = 0;  // the first queued note that has not ended
     for (std::size_t i = 0; i < out.size(); ++i) {
         double t = static_cast<double>(from + static_cast<std::int64_t>(i)) / SampleRate;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,8 +38,9 @@ double noteFrequency(int note);
 std::vector<Note> parseMusic(std::string_view music, MusicState& state);
 
 // The note queue and the synthesis. Times are seconds on the program clock;
-// sample index i is the instant i / SampleRate on that clock. Safe to use
-// from the program thread and an audio thread at once.
+// sample index i is the instant i / SampleRate on that clock. Not locked: one
+// thread uses it, the program's, which also renders the samples the audio
+// device plays (the window queues them; no audio callback thread exists).
 class Sound {
 public:
     static constexpr int SampleRate = 48000;
@@ -91,7 +91,6 @@ private:
     };
     double sample(double t, double& phase, double frequency, double start, double sound) const;
 
-    mutable std::mutex mutex_;
     MusicState state_;
     std::deque<Timed> queue_;  // in start order, back to back
     double now_ = 0;           // time of the last advance()
