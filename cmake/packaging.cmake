@@ -45,11 +45,15 @@ set(CPACK_PACKAGE_NAME starvello)
 set(CPACK_PACKAGE_VENDOR "The STARVELLO developers")
 set(CPACK_PACKAGE_CONTACT "${STARVELLO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fireworks-display designer and player")
-set(CPACK_PACKAGE_DESCRIPTION "Program a display of up to 50 firework routines from 13 tools, pick a skyline \
-(New York City, San Antonio, San Francisco, or one drawn by hand), pick up to 15 marches, and run the show: \
-rockets climb over the skyline and burst while the music plays. It re-creates a small 1980s PC program: \
-320 x 200 four-colour graphics, colour text screens, one-voice square-wave music and single-key menus, \
-in a resizable window with real sound.")
+set(CPACK_PACKAGE_DESCRIPTION "Program a display of up to 50 firework routines from 13 tools, pick a
+skyline (New York City, San Antonio, San Francisco, or one drawn by hand),
+pick up to 15 marches, and run the show: rockets climb over the skyline and
+burst while the music plays. A built-in demo display runs about three
+minutes, and displays are saved and loaded as files.
+.
+It re-creates a small 1980s PC program: 320 x 200 four-colour graphics,
+colour text screens, one-voice square-wave music and single-key menus, in a
+resizable window with real sound.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -59,4 +63,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${STARVELLO_HOMEPAGE}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb_layout.cmake)
 include(CPack)
