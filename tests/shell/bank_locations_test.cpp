@@ -1,6 +1,8 @@
 // Where the sprite bank is looked for: the current folder first, then beside
 // the running binary wherever it was installed or unpacked, each place once.
 #include "shell/sprite_bank.h"
+
+#include "platform/memory_image.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
