@@ -177,6 +177,14 @@ TEST(Songs, SongOneAlternatesStaccatoAndNormalAndEndsNormal) {
     EXPECT_NE(all.find("MS"), std::string::npos);
     EXPECT_NE(all.find("MN"), std::string::npos);
     EXPECT_GT(all.rfind("MN"), all.rfind("MS"));
+    // Each articulation command changes it: staccato and normal take turns.
+    char last = 'N';
+    for (std::size_t i = all.find('M'); i != std::string::npos; i = all.find('M', i + 1)) {
+        const char mode = i + 1 < all.size() ? all[i + 1] : '\0';
+        if (mode == 'B') continue;
+        EXPECT_NE(mode, last) << "at " << all.substr(i, 12);
+        last = mode;
+    }
     MusicState state;
     playSong(1, state);
     EXPECT_DOUBLE_EQ(state.articulation, 7.0 / 8.0);
