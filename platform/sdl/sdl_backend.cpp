@@ -285,12 +285,13 @@ private:
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
         window::PixelRect picture = window::pictureRect(outW, outH);
-        bool covered = picture == window::PixelRect{0, 0, outW, outH};
-        if (!covered) {
+        bool copy = picture.w > 0 && picture.h > 0 && image_.height > 0 && upload(picture);
+        // Black where the picture does not cover the window.
+        if (!copy || picture != window::PixelRect{0, 0, outW, outH}) {
             SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
             SDL_RenderClear(renderer_.get());
         }
-        if (picture.w > 0 && picture.h > 0 && image_.height > 0 && upload(picture)) {
+        if (copy) {
             SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
             SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
         }

@@ -22,6 +22,11 @@ std::vector<std::uint32_t> randomPixels(int w, int h, std::mt19937& random) {
     return pixels;
 }
 
+// A source of w x h pixels and the picture it is scaled to.
+struct Sizes {
+    int w, h, pw, ph;
+};
+
 std::vector<std::uint32_t> scaledWhole(const std::vector<std::uint32_t>& source, int w, int h, int pw, int ph) {
     PictureScaler scaler;
     scaler.resize(w, h, pw, ph);
@@ -31,10 +36,7 @@ std::vector<std::uint32_t> scaledWhole(const std::vector<std::uint32_t>& source,
 
 TEST(PictureScaler, WholeMultiplesAreExactEnlargements) {
     std::mt19937 random(1);
-    struct Case {
-        int w, h, pw, ph;
-    };
-    for (Case c : {Case{320, 200, 1600, 1200}, Case{320, 200, 960, 800}, Case{640, 200, 1280, 1000}}) {
+    for (Sizes c : {Sizes{320, 200, 1600, 1200}, Sizes{320, 200, 960, 800}, Sizes{640, 200, 1280, 1000}}) {
         auto source = randomPixels(c.w, c.h, random);
         auto picture = scaledWhole(source, c.w, c.h, c.pw, c.ph);
         int kx = c.pw / c.w, ky = c.ph / c.h;
@@ -49,10 +51,7 @@ TEST(PictureScaler, WholeMultiplesAreExactEnlargements) {
 TEST(PictureScaler, UnevenSizesKeepEveryPixelsCentreAndBlendOnlyAtSeams) {
     // 40 and 80 columns in the default window, and 4.8 rows a row.
     std::mt19937 random(2);
-    struct Case {
-        int w, h, pw, ph;
-    };
-    for (Case c : {Case{320, 200, 960, 720}, Case{640, 200, 960, 720}, Case{320, 200, 1280, 960}}) {
+    for (Sizes c : {Sizes{320, 200, 960, 720}, Sizes{640, 200, 960, 720}, Sizes{320, 200, 1280, 960}}) {
         auto source = randomPixels(c.w, c.h, random);
         auto picture = scaledWhole(source, c.w, c.h, c.pw, c.ph);
         auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y * c.pw + x)]; };
@@ -89,11 +88,8 @@ TEST(PictureScaler, UnevenSizesKeepEveryPixelsCentreAndBlendOnlyAtSeams) {
 
 TEST(PictureScaler, RescalingTheChangedRowsGivesTheWholeRescale) {
     std::mt19937 random(3);
-    struct Case {
-        int w, h, pw, ph;
-    };
-    for (Case c : {Case{320, 200, 960, 720}, Case{640, 200, 960, 720}, Case{320, 200, 1600, 1200},
-                   Case{320, 200, 200, 150}}) {
+    for (Sizes c : {Sizes{320, 200, 960, 720}, Sizes{640, 200, 960, 720}, Sizes{320, 200, 1600, 1200},
+                   Sizes{320, 200, 200, 150}}) {
         auto source = randomPixels(c.w, c.h, random);
         PictureScaler scaler;
         scaler.resize(c.w, c.h, c.pw, c.ph);
