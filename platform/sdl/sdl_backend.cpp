@@ -168,6 +168,8 @@ public:
             if (got) {
                 handle(event);
                 while (SDL_PollEvent(&event)) handle(event);
+            } else if (!blinking_) {
+                SDL_Delay(10);  // the wait failed: no spinning on it
             }
             std::uint64_t taken = 0;
             {
