@@ -440,7 +440,12 @@ public:
     }
 
     void feedAudio(Sound& sound) override {
-        if (audio_) audio_->feed(sound, now());
+        double t = now();
+        if (sound.beeps() != beeps_) {
+            beeps_ = sound.beeps();
+            beepAt_ = t;
+        }
+        if (audio_) audio_->feed(sound, t);
     }
 
     void keyRequested(Machine& machine, bool waiting) override {
@@ -461,10 +466,18 @@ public:
 
     void keyRead(Machine&, const Key&) override { announced_ = false; }
 
-    void idle(Machine&) override {
-        // Until a key comes, or the audio device wants feeding again.
+    void idle(Machine& machine) override {
+        // Until a key comes, or sound is due: the audio device wants feeding
+        // every few milliseconds while anything sounds (or the music's play
+        // event may queue more). When all is quiet nothing on the screen or
+        // in the speaker can change before a key, so the wait is long.
+        constexpr double Tail = 0.05;  // the device's delay and a little
+        double t = now();
+        bool quiet = !machine.playEventOn() && machine.sound().queueEnd() + Tail < t &&
+                     beepAt_ + Sound::BeepLength + Tail < t;
         std::unique_lock lock(box_.mutex);
-        box_.input.wait_for(lock, std::chrono::milliseconds(10), [&] { return !box_.keys.empty() || box_.close; });
+        box_.input.wait_for(lock, std::chrono::milliseconds(quiet ? 250 : 10),
+                            [&] { return !box_.keys.empty() || box_.close; });
     }
 
 private:
@@ -516,6 +529,8 @@ private:
     double nextFrame_ = 0;
     std::optional<Screen> handedOver_;  // the last screen handed to the window
     std::uint64_t sequence_ = 0;        // its number
+    int beeps_ = 0;                     // beeps heard of so far
+    double beepAt_ = -1;                // when the last one started
     bool announced_ = false;
 };
 
