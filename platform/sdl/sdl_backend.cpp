@@ -144,6 +144,8 @@ public:
             renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
         if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
         if (!renderer_) return std::string(SDL_GetError());
+        SDL_RendererInfo info{};
+        software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         SDL_StartTextInput();
         if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
         return std::nullopt;
@@ -231,7 +233,7 @@ private:
         bool on = !fullscreen();
         SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
-        stale_ = true;
+        stale_ = wholeWindow_ = true;
     }
 
     void handle(const SDL_Event& event) {
@@ -242,12 +244,12 @@ private:
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED)
-                stale_ = true;
+                stale_ = wholeWindow_ = true;
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:  // the texture's contents are gone
             texture_.reset();
-            stale_ = true;
+            stale_ = wholeWindow_ = true;
             break;
         case SDL_TEXTINPUT:
             for (const Key& key : window::keysFromText(event.text.text)) deliver(key);
@@ -287,9 +289,18 @@ private:
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
         window::PixelRect picture = window::pictureRect(outW, outH);
+        uploaded_.reset();
         bool copy = picture.w > 0 && picture.h > 0 && image_.height > 0 && upload(picture);
-        // Black where the picture does not cover the window.
-        if (!copy || picture != window::PixelRect{0, 0, outW, outH}) {
+        // The software renderer draws straight into the window's own
+        // framebuffer, which keeps what was drawn: when only rows of the
+        // picture changed, only they are copied again. Other renderers'
+        // back buffers are new after each present and get everything.
+        bool rowsOnly = software_ && !wholeWindow_ && copy && uploaded_;
+        if (rowsOnly) {
+            SDL_Rect rows{picture.x, picture.y + uploaded_->first, picture.w, uploaded_->last - uploaded_->first + 1};
+            SDL_RenderSetClipRect(renderer_.get(), &rows);
+        } else if (!copy || picture != window::PixelRect{0, 0, outW, outH}) {
+            // Black where the picture does not cover the window.
             SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
             SDL_RenderClear(renderer_.get());
         }
@@ -297,7 +308,9 @@ private:
             SDL_Rect dest{picture.x, picture.y, picture.w, picture.h};
             SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
         }
+        if (rowsOnly) SDL_RenderSetClipRect(renderer_.get(), nullptr);
         SDL_RenderPresent(renderer_.get());
+        wholeWindow_ = !copy;
         if (presents_) {
             static constexpr char Line[] = "presented\n";
             [[maybe_unused]] auto written = ::write(*presents_, Line, sizeof Line - 1);
@@ -318,6 +331,7 @@ private:
                                              picture.w, picture.h));
             if (!texture_) return false;
             changed_ = window::RowSpan{0, image_.height - 1};
+            wholeWindow_ = true;
         }
         if (!changed_) return true;
         auto rows = scaler_.update(image_.pixels, *changed_);
@@ -326,6 +340,7 @@ private:
             SDL_Rect band{0, rows->first, picture.w, rows->last - rows->first + 1};
             auto from = static_cast<std::size_t>(rows->first) * static_cast<std::size_t>(picture.w);
             SDL_UpdateTexture(texture_.get(), &band, scaler_.pixels().data() + from, picture.w * 4);
+            uploaded_ = rows;
         }
         return true;
     }
@@ -343,7 +358,10 @@ private:
     RgbImage image_;                          // it, rendered
     std::optional<window::RowSpan> changed_;  // rows of image_ not yet in the texture
     window::PictureScaler scaler_;
-    bool stale_ = false;  // the window needs presenting
+    std::optional<window::RowSpan> uploaded_;  // picture rows uploaded for this present
+    bool software_ = false;                    // SDL's software renderer
+    bool stale_ = false;                       // the window needs presenting
+    bool wholeWindow_ = true;                  // all of it, not just changed rows
 };
 
 class SdlBackend final : public Backend {
