@@ -73,9 +73,11 @@ std::vector<std::string> FaultyFiles::list(std::string_view pattern) {
     return names;
 }
 
-Rig::Rig(const std::string& keys, HeadlessOptions options) {
+Rig::Rig(const std::string& keys, HeadlessOptions options) : Rig(parseKeyScript(keys), std::move(options)) {}
+
+Rig::Rig(std::vector<ScriptItem> script, HeadlessOptions options) {
     if (options.outDir.empty()) options.outDir = dir.path.string();
-    backend = std::make_unique<HeadlessBackend>(parseKeyScript(keys), options);
+    backend = std::make_unique<HeadlessBackend>(std::move(script), options);
     files = std::make_unique<FaultyFiles>(dir.path.string());
     machine = std::make_unique<Machine>(*backend, *files);
     machine->setTrace(&traceText);

@@ -45,6 +45,7 @@ public:
 // catalogued state with the committed sprite bank loaded, and a trace.
 struct Rig {
     explicit Rig(const std::string& keys = "", HeadlessOptions options = {});
+    explicit Rig(std::vector<ScriptItem> script, HeadlessOptions options = {});
     TempDir dir;
     std::ostringstream traceText;
     std::unique_ptr<HeadlessBackend> backend;
