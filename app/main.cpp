@@ -11,6 +11,7 @@
 #include "shell/state.h"
 #include "shell/steps.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -201,6 +202,11 @@ double programSeconds(const sv::State& state) {
     return total;
 }
 
+// Ctrl+C or a kill during an export: the export stops at the next frame and
+// removes its unfinished file.
+volatile std::sig_atomic_t exportInterrupted = 0;
+extern "C" void interruptExport(int) { exportInterrupted = 1; }
+
 int leaveFor(const std::string& program) {
     if (program.empty()) return 0;  // the window was closed
     auto full = findOnPath(program);
@@ -261,13 +267,18 @@ int main(int argc, char** argv) {
             }
             progress = std::make_unique<sv::ExportProgress>(stderr, expected);
             sv::VideoSettings settings{o.video, o.videoSize, 0,
-                                       [p = progress.get()](double t, std::int64_t n) { p->update(t, n); }};
+                                       [p = progress.get()](double t, std::int64_t n) {
+                                           if (exportInterrupted) throw sv::VideoError("interrupted");
+                                           p->update(t, n);
+                                       }};
             try {
                 video = std::make_unique<sv::VideoWriter>(std::move(settings));
             } catch (const sv::VideoError& e) {
                 fail(e.what());
             }
             o.headlessOptions.recorder = video.get();
+            std::signal(SIGINT, interruptExport);
+            std::signal(SIGTERM, interruptExport);
         }
         sv::HeadlessBackend backend(std::move(script), o.headlessOptions);
         sv::Machine machine(backend, files);
@@ -275,30 +286,35 @@ int main(int argc, char** argv) {
         backend.attach(machine);
         int status = 0;
         bool withVideo = true;
+        // A write that failed half-way: the partial file goes with the writer.
+        auto abandon = [&](const sv::VideoError& e) {
+            if (progress) progress->done();
+            video.reset();
+            std::cerr << "starvello: " << e.what() << "; the unfinished video was removed\n";
+            return 1;
+        };
         try {
             sv::run(*state, machine);
         } catch (const sv::ProgramEnd& end) {
             if (!end.program.empty()) std::cout << "run: " << end.program << "\n";
         } catch (const sv::ScriptEnd&) {
         } catch (const sv::RunTimeout&) {
+            if (progress) progress->done();
             std::cerr << "starvello: gave up after " << o.headlessOptions.maxSeconds << " virtual seconds\n";
             status = 3;
         } catch (const sv::BankMissing& e) {
+            if (progress) progress->done();
             std::cerr << e.message << "\n";
             status = 1;
             withVideo = false;  // nothing ran: no video
         } catch (const sv::VideoError& e) {
-            if (progress) progress->done();
-            std::cerr << "starvello: " << e.what() << "\n";
-            return 1;  // the partial video is removed with the writer
+            return abandon(e);
         }
         try {
             backend.finish();
             if (video && withVideo) video->finish();
         } catch (const sv::VideoError& e) {
-            if (progress) progress->done();
-            std::cerr << "starvello: " << e.what() << "\n";
-            return 1;
+            return abandon(e);
         }
         if (progress) progress->done();
         return status;

@@ -227,7 +227,17 @@ VideoWriter::VideoWriter(VideoSettings settings)
     const char* soundName = c.format == VideoFormat::Mp4 ? "aac" : "libopus";
     const AVCodec* soundCodec = avcodec_find_encoder_by_name(soundName);
     if (!soundCodec) c.fail(std::string("this FFmpeg has no ") + soundName + " encoder");
-    c.sound = c.openEncoder(soundCodec, nullptr, setUpSound, nullptr);
+    // Opus in 10 ms frames: the last one, padded, then ends the track
+    // within a picture frame of the run's end.
+    AVDictionary* soundOptions = nullptr;
+    if (c.format == VideoFormat::WebM) av_dict_set(&soundOptions, "frame_duration", "10", 0);
+    try {
+        c.sound = c.openEncoder(soundCodec, &soundOptions, setUpSound, nullptr);
+    } catch (...) {
+        av_dict_free(&soundOptions);
+        throw;
+    }
+    av_dict_free(&soundOptions);
     c.soundStream = c.addStream(c.sound);
     c.soundFrameSize = c.sound->frame_size > 0 ? c.sound->frame_size : 1024;
     c.smallLastFrame = (soundCodec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
@@ -255,6 +265,10 @@ VideoWriter::VideoWriter(VideoSettings settings)
 
     c.check(avio_open(&c.container->pb, c.tempPath.c_str(), AVIO_FLAG_WRITE), "cannot open the file");
     AVDictionary* muxing = nullptr;
+    // The sound encoder's priming samples come before time 0: the container
+    // keeps them there (an edit list, a codec delay) rather than moving the
+    // picture later.
+    c.container->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     // The index at the front, so the video starts playing before it is all loaded.
     if (c.format == VideoFormat::Mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);
     int code = avformat_write_header(c.container, &muxing);
