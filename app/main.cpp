@@ -266,6 +266,8 @@ int main(int argc, char** argv) {
                 expected = expected > 0 ? std::min(expected, show) : show;
             }
             progress = std::make_unique<sv::ExportProgress>(stderr, expected);
+            for (int sig : {SIGINT, SIGTERM})  // a signal ignored from the start (a background job) stays so
+                if (std::signal(sig, interruptExport) == SIG_IGN) std::signal(sig, SIG_IGN);
             sv::VideoSettings settings{o.video, o.videoSize, 0,
                                        [p = progress.get()](double t, std::int64_t n) {
                                            if (exportInterrupted) throw sv::VideoError("interrupted");
@@ -277,8 +279,6 @@ int main(int argc, char** argv) {
                 fail(e.what());
             }
             o.headlessOptions.recorder = video.get();
-            std::signal(SIGINT, interruptExport);
-            std::signal(SIGTERM, interruptExport);
         }
         sv::HeadlessBackend backend(std::move(script), o.headlessOptions);
         sv::Machine machine(backend, files);

@@ -60,11 +60,12 @@ check "write failure mid-way" 1 "cannot write the video full.mp4" \
     bash -c "trap '' XFSZ; ulimit -f 300; exec \"\$0\" --headless --show example --video full.mp4 ${small[*]}" "$bin"
 no_video_left "write failure mid-way"
 
-# Interrupted (Ctrl+C): the unfinished file is removed.
+# Interrupted (Ctrl+C, or killed): the unfinished file is removed. A
+# background job ignores SIGINT, so this one is stopped with SIGTERM.
 "$bin" --headless --show demo --video cut.mp4 2>cut.err &
 pid=$!
 for _ in $(seq 100); do compgen -G 'cut.mp4.*.part' >/dev/null && break; sleep 0.1; done
-kill -INT $pid
+kill -TERM $pid
 wait $pid
 status=$?
 [ "$status" = 1 ] && grep -q "interrupted; the unfinished video was removed" cut.err || fail "interrupted: status $status, $(cat cut.err)"
