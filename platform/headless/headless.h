@@ -18,12 +18,12 @@
 namespace sv {
 
 struct ScriptItem {
-    enum class Kind { Key, Shot };
+    enum class Kind { Press, Shot };
     // Waited: S seconds after the program began waiting for the key (a
     // blocking wait, not a poll), counted from the previous key read.
     enum class Timing { Asap, After, At, Waited };
-    Kind kind = Kind::Key;
-    Key key;           // Kind::Key
+    Kind kind = Kind::Press;
+    Key key;           // Kind::Press: the key pressed
     std::string shot;  // Kind::Shot: the dump's name
     Timing timing = Timing::Asap;
     double seconds = 0;

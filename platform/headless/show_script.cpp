@@ -40,7 +40,7 @@ void appendAfterShow(std::vector<ScriptItem>& show, std::vector<ScriptItem> user
     for (ScriptItem& item : user) {
         if (held && item.timing != ScriptItem::Timing::At) {
             item.timing = ScriptItem::Timing::Waited;  // Asap waits 0 s, After its own S
-            held = item.kind != ScriptItem::Kind::Key;
+            held = item.kind != ScriptItem::Kind::Press;
         }
         show.push_back(std::move(item));
     }
