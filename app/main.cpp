@@ -4,6 +4,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/show_script.h"
 #include "platform/machine.h"
+#include "platform/memory_image.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/video/export_progress.h"
 #include "platform/video/video_writer.h"
@@ -232,17 +233,9 @@ int main(int argc, char** argv) {
         } catch (const sv::ScriptError& e) {
             fail(e.what());
         }
-        // What --show runs, and how long its run should be (the show, and
-        // about 15 s of menus, scene, sparkle and calibration).
-        sv::State plan;
-        sv::loadCatalogues(plan);
         if (!o.show.empty()) {
-            bool music = true;
-            if (o.show != "demo") {
-                sv::DisplayFile display = checkDisplay(o.show, files);
-                music = !display.songs.empty();
-                sv::applyDisplay(display, plan);
-            }
+            bool music = true;  // the demo always has music
+            if (o.show != "demo") music = !checkDisplay(o.show, files).songs.empty();
             auto user = std::move(script);
             script = sv::showScript(o.show, music);
             sv::appendAfterShow(script, std::move(user));
@@ -255,22 +248,18 @@ int main(int argc, char** argv) {
         std::unique_ptr<sv::ExportProgress> progress;
         std::unique_ptr<sv::VideoWriter> video;
         if (!o.video.empty()) {
-            double expected = o.maxSecondsGiven ? o.headlessOptions.maxSeconds : 0;
-            if (!o.show.empty()) {
-                if (o.show == "demo") {
-                    sv::HeadlessBackend none({}, {});
-                    sv::Machine scratch(none, files);
-                    sv::demoSetup(plan, scratch);
-                }
-                double show = programSeconds(plan) + 15;
-                expected = expected > 0 ? std::min(expected, show) : show;
-            }
-            progress = std::make_unique<sv::ExportProgress>(stderr, expected);
+            progress = std::make_unique<sv::ExportProgress>(stderr, o.maxSecondsGiven ? o.headlessOptions.maxSeconds : 0);
             for (int sig : {SIGINT, SIGTERM})  // a signal ignored from the start (a background job) stays so
                 if (std::signal(sig, interruptExport) == SIG_IGN) std::signal(sig, SIG_IGN);
             sv::VideoSettings settings{o.video, o.videoSize, 0,
-                                       [p = progress.get()](double t, std::int64_t n) {
+                                       [&o, &state, p = progress.get()](double t, std::int64_t n) {
                                            if (exportInterrupted) throw sv::VideoError("interrupted");
+                                           // A show's run: its display's tool seconds, and about 15 s of
+                                           // menus, scene, sparkle and calibration around them.
+                                           if (!o.show.empty() && state->routineCount > 0)
+                                               p->expect(programSeconds(*state) + 15, o.maxSecondsGiven
+                                                                                         ? o.headlessOptions.maxSeconds
+                                                                                         : 0);
                                            p->update(t, n);
                                        }};
             try {

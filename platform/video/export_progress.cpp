@@ -26,6 +26,10 @@ std::string ExportProgress::line(double seconds, std::int64_t frames, double ela
     return out;
 }
 
+void ExportProgress::expect(double seconds, double limit) {
+    expected_ = seconds > 0 && limit > 0 ? std::min(seconds, limit) : std::max(seconds, limit);
+}
+
 void ExportProgress::update(double seconds, std::int64_t frames) {
     seconds_ = seconds;
     frames_ = frames;

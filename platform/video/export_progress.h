@@ -19,6 +19,8 @@ public:
     ExportProgress(const ExportProgress&) = delete;
     ExportProgress& operator=(const ExportProgress&) = delete;
 
+    // The run's length as now known (the shorter of the two that are not 0).
+    void expect(double seconds, double limit);
     void update(double seconds, std::int64_t frames);
     // Ends the line (the last figures stay on screen).
     void done();

@@ -17,7 +17,8 @@ declare -A below=(
     [app]="platform shell app"
 )
 # The program table names the editing and show screens it runs.
-exceptions=" shell/program.cpp:editing/steps.h shell/program.cpp:show/steps.h "
+# The command line checks that a display given to --show loads before it runs it.
+exceptions=" shell/program.cpp:editing/steps.h shell/program.cpp:show/steps.h app/main.cpp:editing/display_file_format.h "
 
 fails=0
 fail() {
