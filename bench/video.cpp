@@ -63,24 +63,17 @@ public:
         : fd_(fd), size_(size), convert_(size), y_(static_cast<std::size_t>(size.width * size.height)),
           u_(y_.size() / 4), v_(y_.size() / 4) {}
     void frame(std::int64_t index, const sv::Screen& screen) override {
-        if (auto done = pictures_.offer(index, render(index, screen))) write(*done);
+        if (auto done = pictures_.offer(index, sv::gridPicture(screen, index, FramesPerSecond))) write(*done);
     }
     void audio(std::span<const std::int16_t>) override {}
     void end(double seconds, const sv::Screen& screen) override {
         auto last = sv::frameAt(seconds, FramesPerSecond);
-        if (!pictures_.empty() && pictures_.start() == last)
-            pictures_.replace(render(last, screen));
-        else if (auto done = pictures_.offer(last, render(last, screen)))
-            write(*done);
-        if (auto done = pictures_.finish(last + 1)) write(*done);
+        for (const auto& picture : pictures_.close(last, sv::gridPicture(screen, last, FramesPerSecond))) write(picture);
     }
     long pictures = 0;
     bool failed = false;
 
 private:
-    static sv::RgbImage render(std::int64_t index, const sv::Screen& screen) {
-        return screen.render(sv::blinkVisibleAt(static_cast<double>(index) / FramesPerSecond));
-    }
     void write(const sv::TimedPicture& picture) {
         convert_(picture.picture, {y_, u_, v_, size_.width, size_.width / 2, size_.width / 2});
         for (const auto* plane : {&y_, &u_, &v_}) {

@@ -144,6 +144,16 @@ std::optional<TimedPicture> PictureSequence::finish(std::int64_t endIndex) {
     return std::move(current_);
 }
 
+std::vector<TimedPicture> PictureSequence::close(std::int64_t last, RgbImage final) {
+    std::vector<TimedPicture> out;
+    if (started_ && current_.start == last)
+        replace(std::move(final));
+    else if (auto done = offer(last, std::move(final)))
+        out.push_back(std::move(*done));
+    if (auto done = finish(last + 1)) out.push_back(std::move(*done));
+    return out;
+}
+
 std::int64_t frameAt(double seconds, int framesPerSecond) {
     auto k = static_cast<std::int64_t>(std::floor(seconds * framesPerSecond));
     while (static_cast<double>(k + 1) / framesPerSecond <= seconds) ++k;
@@ -152,5 +162,9 @@ std::int64_t frameAt(double seconds, int framesPerSecond) {
 }
 
 bool blinkVisibleAt(double seconds) { return std::fmod(seconds, BlinkPeriod) < BlinkPeriod / 2; }
+
+RgbImage gridPicture(const Screen& screen, std::int64_t index, int framesPerSecond) {
+    return screen.render(blinkVisibleAt(static_cast<double>(index) / framesPerSecond));
+}
 
 }  // namespace sv

@@ -76,6 +76,10 @@ public:
     // The current picture, lasting up to `endIndex` (exclusive); the
     // sequence is empty again afterwards.
     std::optional<TimedPicture> finish(std::int64_t endIndex);
+    // Ends the sequence with `final`, the screen as the run left it at grid
+    // index `last` (even when it changed at the very instant of that frame),
+    // lasting one frame. The pictures still to encode, in order.
+    std::vector<TimedPicture> close(std::int64_t last, RgbImage final);
     bool empty() const { return !started_; }
     std::int64_t start() const { return current_.start; }
 
@@ -91,5 +95,9 @@ std::int64_t frameAt(double seconds, int framesPerSecond);
 // Blinking text is visible in the first half of each period, as in the window.
 constexpr double BlinkPeriod = 1 / 1.9;
 bool blinkVisibleAt(double seconds);
+
+// The screen's picture at grid index `index`, blinking text in its phase of
+// that instant.
+RgbImage gridPicture(const Screen& screen, std::int64_t index, int framesPerSecond);
 
 }  // namespace sv

@@ -278,10 +278,6 @@ VideoWriter::VideoWriter(VideoSettings settings)
 
 VideoWriter::~VideoWriter() = default;
 
-RgbImage VideoWriter::render(std::int64_t index, const Screen& screen) const {
-    return screen.render(blinkVisibleAt(static_cast<double>(index) / FramesPerSecond));
-}
-
 void VideoWriter::encode(const TimedPicture& timed) {
     Codec& c = *codec_;
     c.check(av_frame_make_writable(c.picture), "out of memory");
@@ -300,7 +296,7 @@ void VideoWriter::encode(const TimedPicture& timed) {
 }
 
 void VideoWriter::frame(std::int64_t index, const Screen& screen) {
-    if (auto done = pictures_.offer(index, render(index, screen))) encode(*done);
+    if (auto done = pictures_.offer(index, gridPicture(screen, index, FramesPerSecond))) encode(*done);
     stats_.frames = index + 1;
     if (settings_.progress) settings_.progress(static_cast<double>(index) / FramesPerSecond, stats_.frames);
 }
@@ -312,15 +308,9 @@ void VideoWriter::audio(std::span<const std::int16_t> samples) {
 }
 
 void VideoWriter::end(double seconds, const Screen& screen) {
-    // The last frame shows the screen as the run left it, even when it
-    // changed at the very instant of that frame.
     const std::int64_t last = frameAt(seconds, FramesPerSecond);
-    RgbImage final = render(last, screen);
-    if (!pictures_.empty() && pictures_.start() == last)
-        pictures_.replace(std::move(final));
-    else if (auto done = pictures_.offer(last, std::move(final)))
-        encode(*done);
-    if (auto done = pictures_.finish(last + 1)) encode(*done);
+    for (const TimedPicture& picture : pictures_.close(last, gridPicture(screen, last, FramesPerSecond)))
+        encode(picture);
     stats_.frames = last + 1;
     stats_.seconds = seconds;
     ended_ = true;

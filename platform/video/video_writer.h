@@ -71,7 +71,6 @@ public:
 private:
     struct Codec;
     void encode(const TimedPicture& picture);
-    RgbImage render(std::int64_t index, const Screen& screen) const;
 
     VideoSettings settings_;
     std::unique_ptr<Codec> codec_;

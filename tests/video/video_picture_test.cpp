@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 namespace sv {
@@ -143,6 +144,31 @@ TEST(PictureSequence, OnlyAChangedPictureEndsTheOneBefore) {
     EXPECT_EQ(last->length, 6);
     EXPECT_TRUE(seq.empty());
     EXPECT_FALSE(seq.finish(11));
+}
+
+TEST(PictureSequence, TheLastFrameShowsTheScreenAsTheRunLeftIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int64_t, std::uint32_t>> offered;  // index, colour
+        std::int64_t last;
+        std::uint32_t final;
+        std::vector<std::tuple<std::int64_t, std::int64_t, std::uint32_t>> encoded;  // start, length, colour
+    };
+    const Case cases[] = {
+        {"changed since", {{0, 1}, {5, 2}}, 9, 3, {{5, 4, 2}, {9, 1, 3}}},
+        {"unchanged", {{0, 1}, {5, 2}}, 9, 2, {{5, 5, 2}}},
+        {"changed at the instant of the last frame", {{0, 1}, {9, 2}}, 9, 3, {{9, 1, 3}}},
+        {"nothing recorded yet", {}, 0, 4, {{0, 1, 4}}},
+    };
+    for (const Case& c : cases) {
+        PictureSequence seq;
+        for (auto [index, colour] : c.offered) seq.offer(index, plain(colour));
+        std::vector<std::tuple<std::int64_t, std::int64_t, std::uint32_t>> got;
+        for (const TimedPicture& p : seq.close(c.last, plain(c.final)))
+            got.emplace_back(p.start, p.length, p.picture.pixels[0]);
+        EXPECT_EQ(got, c.encoded) << c.what;
+        EXPECT_TRUE(seq.empty()) << c.what;
+    }
 }
 
 TEST(PictureSequence, APictureOfAnotherSizeIsAnotherPicture) {
