@@ -2,6 +2,7 @@
 # --show and --video on the command line: what they refuse before running,
 # what a failed export leaves behind (nothing), and the progress line.
 set -u
+source "${BASH_SOURCE%/*}/cli_checks.bash"
 bin=$1
 src=$2
 dir=$(mktemp -d)
@@ -9,18 +10,6 @@ trap 'chmod -R u+w "$dir"; rm -rf "$dir"' EXIT
 cd "$dir"
 cp "$src/tests/fixtures/display_example.fir" example.fir
 cp "$src/tests/fixtures/user_skyline.sky" example.sky
-fails=0
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-check() {  # description, expected status, expected text in output, command...
-    local what=$1 want=$2 text=$3
-    shift 3
-    local out status
-    out=$("$@" 2>&1)
-    status=$?
-    if [ "$status" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
-        fail "$what: status $status (want $want), output: $out"
-    fi
-}
 no_video_left() {  # what
     local left
     left=$(find . -name '*.mp4*' -o -name '*.webm*' -o -name '*.part')
@@ -81,7 +70,6 @@ rm -f ok.webm
 if command -v script >/dev/null; then
     out=$(script -qec "'$bin' --headless --show example --video tty.mp4 ${small[*]} --max-seconds 15" /dev/null)
     grep -q 'video: .* s recorded, .* frames, .*x real time' <<<"$out" || fail "no progress line on a terminal: $out"
-    grep -q 's left' <<<"$out" || fail "no time left on a terminal: $out"
 fi
 err=$("$bin" --headless --show example --video notty.mp4 "${small[@]}" --max-seconds 15 2>&1 >/dev/null)
 grep -q 'recorded' <<<"$err" && fail "progress line off a terminal: $err"

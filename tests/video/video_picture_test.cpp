@@ -1,5 +1,6 @@
 // The video's pictures: sizes, scaling by whole blocks, colours, and the
 // sequence of distinct pictures on the grid.
+#include "platform/video/export_progress.h"
 #include "platform/video/video_picture.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,13 @@ TEST(VideoGrid, BlinkingTextBlinksAtAboutTwoHertz) {
         before = now;
     }
     EXPECT_NEAR(changes, 38, 1);  // 1.9 cycles a second, two changes each
+}
+
+TEST(ExportProgress, SaysTheTimeLeftOnlyWhenTheRunsLengthIsKnown) {
+    EXPECT_EQ(ExportProgress::line(30, 1801, 10, 180), "video: 30.0 s recorded, 1801 frames, 3.0x real time, about 50 s left");
+    EXPECT_EQ(ExportProgress::line(30, 1801, 10, 0), "video: 30.0 s recorded, 1801 frames, 3.0x real time");
+    EXPECT_EQ(ExportProgress::line(200, 12001, 10, 180), "video: 200.0 s recorded, 12001 frames, 20.0x real time");
+    EXPECT_EQ(ExportProgress::line(0, 1, 0, 180), "video: 0.0 s recorded, 1 frames, 0.0x real time");
 }
 
 }  // namespace
