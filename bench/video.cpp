@@ -63,7 +63,8 @@ public:
         : fd_(fd), size_(size), convert_(size), y_(static_cast<std::size_t>(size.width * size.height)),
           u_(y_.size() / 4), v_(y_.size() / 4) {}
     void frame(std::int64_t index, const sv::Screen& screen) override {
-        if (auto done = pictures_.offer(index, sv::gridPicture(screen, index, FramesPerSecond))) write(*done);
+        if (!watch_.unchanged(screen))
+            if (auto done = pictures_.offer(index, sv::gridPicture(screen, index, FramesPerSecond))) write(*done);
     }
     void audio(std::span<const std::int16_t>) override {}
     void end(double seconds, const sv::Screen& screen) override {
@@ -92,6 +93,7 @@ private:
     int fd_;
     sv::VideoSize size_;
     sv::PictureConverter convert_;
+    sv::ScreenWatch watch_;
     sv::PictureSequence pictures_;
     std::vector<std::uint8_t> y_, u_, v_;
 };

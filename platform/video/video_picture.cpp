@@ -86,17 +86,24 @@ void PictureConverter::operator()(const RgbImage& picture, const YuvPlanes& out)
     prepare(picture.width, picture.height);
     const int w = size_.width, cw = size_.width / 2;
     ColourCache cache;
+    const int* xs = xs_.data();
+    Yuv* line = line_.data();
     // Each source row once: its frame row of luma, and its chroma sums.
     for (int sy = 0; sy < sourceHeight_; ++sy) {
-        const std::uint32_t* rgb = &picture.pixels[at(sy * sourceWidth_)];
-        for (int sx = 0; sx < sourceWidth_; ++sx) line_[at(sx)] = cache(rgb[sx]);
-        std::uint8_t* luma = &luma_[at(sy * w)];
-        for (int x = 0; x < w; ++x) luma[x] = line_[at(xs_[at(x)])].y;
-        std::uint16_t* us = &uSum_[at(sy * cw)];
-        std::uint16_t* vs = &vSum_[at(sy * cw)];
+        const std::uint32_t* rgb = picture.pixels.data() + sy * sourceWidth_;
+        std::uint32_t last = rgb[0];
+        Yuv yuv = cache(last);
+        for (int sx = 0; sx < sourceWidth_; ++sx) {
+            if (rgb[sx] != last) yuv = cache(last = rgb[sx]);  // the sky is mostly long runs of one colour
+            line[sx] = yuv;
+        }
+        std::uint8_t* luma = luma_.data() + sy * w;
+        for (int x = 0; x < w; ++x) luma[x] = line[xs[x]].y;
+        std::uint16_t* us = uSum_.data() + sy * cw;
+        std::uint16_t* vs = vSum_.data() + sy * cw;
         for (int cx = 0; cx < cw; ++cx) {
-            const Yuv& a = line_[at(xs_[at(2 * cx)])];
-            const Yuv& b = line_[at(xs_[at(2 * cx + 1)])];
+            const Yuv& a = line[xs[2 * cx]];
+            const Yuv& b = line[xs[2 * cx + 1]];
             us[cx] = static_cast<std::uint16_t>(a.u + b.u);
             vs[cx] = static_cast<std::uint16_t>(a.v + b.v);
         }
@@ -152,6 +159,20 @@ std::vector<TimedPicture> PictureSequence::close(std::int64_t last, RgbImage fin
         out.push_back(std::move(*done));
     if (auto done = finish(last + 1)) out.push_back(std::move(*done));
     return out;
+}
+
+bool ScreenWatch::unchanged(const Screen& screen) {
+    const auto pixels = screen.pixels();
+    const bool same = graphics_ && screen.isGraphics() && screen.palette() == palette_ &&
+                      screen.background() == background_ &&
+                      std::equal(pixels.begin(), pixels.end(), pixels_.begin(), pixels_.end());
+    graphics_ = screen.isGraphics();
+    if (!same && graphics_) {
+        palette_ = screen.palette();
+        background_ = screen.background();
+        pixels_.assign(pixels.begin(), pixels.end());
+    }
+    return same;
 }
 
 std::int64_t frameAt(double seconds, int framesPerSecond) {

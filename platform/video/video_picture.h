@@ -88,6 +88,19 @@ private:
     bool started_ = false;
 };
 
+// Whether the graphics screen stands as it did at the last look (mode,
+// colours, pixels), so that a frame of an unchanged screen needs no picture
+// made. Text screens always count as changed: blinking changes them too.
+class ScreenWatch {
+public:
+    bool unchanged(const Screen& screen);
+
+private:
+    bool graphics_ = false;
+    int palette_ = 0, background_ = 0;
+    std::vector<std::uint8_t> pixels_;
+};
+
 // The grid index of the frame on show at `seconds`: the last k with
 // k / 60 <= seconds, compared exactly as the clock compares them.
 std::int64_t frameAt(double seconds, int framesPerSecond);

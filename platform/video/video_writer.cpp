@@ -296,7 +296,8 @@ void VideoWriter::encode(const TimedPicture& timed) {
 }
 
 void VideoWriter::frame(std::int64_t index, const Screen& screen) {
-    if (auto done = pictures_.offer(index, gridPicture(screen, index, FramesPerSecond))) encode(*done);
+    if (!watch_.unchanged(screen))
+        if (auto done = pictures_.offer(index, gridPicture(screen, index, FramesPerSecond))) encode(*done);
     stats_.frames = index + 1;
     if (settings_.progress) settings_.progress(static_cast<double>(index) / FramesPerSecond, stats_.frames);
 }

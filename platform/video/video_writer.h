@@ -74,6 +74,7 @@ private:
 
     VideoSettings settings_;
     std::unique_ptr<Codec> codec_;
+    ScreenWatch watch_;
     PictureSequence pictures_;
     PictureConverter converter_;
     Stats stats_;

@@ -178,6 +178,24 @@ TEST(PictureSequence, APictureOfAnotherSizeIsAnotherPicture) {
     EXPECT_TRUE(seq.offer(1, RgbImage{640, 200, std::vector<std::uint32_t>(128000, 0)}));
 }
 
+TEST(ScreenWatch, SeesEveryChangeOfTheGraphicsScreen) {
+    Screen screen;
+    ScreenWatch watch;
+    EXPECT_FALSE(watch.unchanged(screen));  // text: always looked at anew
+    EXPECT_FALSE(watch.unchanged(screen));
+    screen.graphicsMode();
+    EXPECT_FALSE(watch.unchanged(screen));
+    EXPECT_TRUE(watch.unchanged(screen));
+    screen.plot(319, 199, 2);
+    EXPECT_FALSE(watch.unchanged(screen));
+    EXPECT_TRUE(watch.unchanged(screen));
+    screen.graphicsColor(0, 0);  // another palette: the same pixels look different
+    EXPECT_FALSE(watch.unchanged(screen));
+    screen.graphicsColor(1, 0);  // another background
+    EXPECT_FALSE(watch.unchanged(screen));
+    EXPECT_TRUE(watch.unchanged(screen));
+}
+
 TEST(VideoGrid, TheFrameOnShowIsTheLastOneTheClockHasReached) {
     struct Case {
         double seconds;
