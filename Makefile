@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test asan test-asan fuzz clean
+.PHONY: all deps configure build run test asan test-asan fuzz clean web serve-web
 
 all: build
 
@@ -30,7 +30,7 @@ asan test-asan: deps
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-web
 
 # Fuzzing with libFuzzer (clang): each target (all, or FUZZ_TARGETS) runs FUZZ_SECONDS (default 60) on a
 # working copy of its corpus; crashes land in build-fuzz/crashes/.
@@ -49,3 +49,14 @@ fuzz:
 	    -artifact_prefix=build-fuzz/crashes/$$name- -print_final_stats=1 build-fuzz/corpus/$$name 2>&1 \
 	    | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|artifact_prefix)' ; \
 	done
+
+# The program in a web browser: Emscripten (Debian's, whose tools need NODE_PATH) into build-web/.
+# make serve-web builds it and serves it on http://127.0.0.1:8000/ (WEB_PORT).
+WEB_PORT ?= 8000
+web: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j$(JOBS)
+
+serve-web: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
