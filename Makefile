@@ -19,7 +19,7 @@ build: configure
 run: build
 	$(BUILD)/starvello $(ARGS)
 
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
