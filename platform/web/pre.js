@@ -6,6 +6,7 @@ var starvello = Module['starvello'] = {
   keys: [],        // DOM key values the program has not taken yet
   wakeUp: null,    // ends the program's current wait early
   waits: 0,        // how often the program has started waiting for a key
+  firstWaitAt: 0,  // when it first did, in ms from the page's navigation
   audio: null,     // { context, gain, analyser } once the first key started it
   muted: false,
   ended: null,     // { program, failure } once the program has left
@@ -42,6 +43,7 @@ starvello.sleep = function (ms) {
 };
 
 starvello.waiting = function () {
+  if (!starvello.waits) starvello.firstWaitAt = performance.now();
   starvello.waits++;
   window.dispatchEvent(new CustomEvent('starvello-waiting', { detail: starvello.waits }));
 };

@@ -7,6 +7,9 @@
 
 set(STARVELLO_FONT "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH "8x8 PSF console font")
 set(WEB_FLAGS -fexceptions)
+# Clang's -Wconversion also warns of every signed index (GCC's, which the
+# native build uses, does not): the same warnings in both builds.
+add_compile_options(-Wno-sign-conversion)
 
 # The font tool is built for Node and run by it (the toolchain's emulator),
 # with the real file system.
