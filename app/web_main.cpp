@@ -17,7 +17,7 @@ int main() {
         sv::run(*state, machine);
     } catch (const sv::ProgramEnd& end) {
         // There is no other program to hand over to in a browser.
-        sv::web::programEnded(end.program);
+        sv::web::programEnded(machine.screen(), end.program);
     } catch (const sv::BankMissing& e) {
         sv::web::programFailed(e.message);
     }

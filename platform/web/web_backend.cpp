@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,6 +45,10 @@ EM_JS(void, sv_web_show, (const std::uint8_t* rgba, int width, int height), {
 
 EM_JS(void, sv_web_waiting, (), { Module['starvello'].waiting(); });
 
+EM_JS(void, sv_web_ended, (const char* program, const char* failure), {
+    Module['starvello'].end(UTF8ToString(program), UTF8ToString(failure));
+});
+
 }  // namespace
 
 namespace sv::web {
@@ -52,6 +57,18 @@ namespace {
 
 constexpr double FrameInterval = 1.0 / 60;
 constexpr double BlinkPeriod = 1 / 1.9;
+
+void putOnCanvas(const RgbImage& image) {
+    std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        std::uint32_t p = image.pixels[i];
+        rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
+        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        rgba[i * 4 + 3] = 0xFF;
+    }
+    sv_web_show(rgba.data(), image.width, image.height);
+}
 
 class WebBackend final : public Backend {
 public:
@@ -106,17 +123,9 @@ private:
     void show(const Screen& screen, bool blinkOn) {
         RgbImage image = screen.render(blinkOn);
         if (image.width == shownWidth_ && image.pixels == shown_) return;
+        putOnCanvas(image);
         shownWidth_ = image.width;
-        shown_ = image.pixels;
-        rgba_.resize(image.pixels.size() * 4);
-        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-            std::uint32_t p = image.pixels[i];
-            rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
-            rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-            rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
-            rgba_[i * 4 + 3] = 0xFF;
-        }
-        sv_web_show(rgba_.data(), image.width, image.height);
+        shown_ = std::move(image.pixels);
     }
 
     double start_;
@@ -126,11 +135,17 @@ private:
     AudioOut audio_;
     std::vector<std::uint32_t> shown_;
     int shownWidth_ = 0;
-    std::vector<std::uint8_t> rgba_;
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> makeBackend() { return std::make_unique<WebBackend>(); }
+
+void programEnded(const Screen& screen, const std::string& program) {
+    putOnCanvas(screen.render(true));  // blank after the boss key
+    sv_web_ended(program.c_str(), "");
+}
+
+void programFailed(const std::string& message) { sv_web_ended("", message.c_str()); }
 
 }  // namespace sv::web

@@ -18,8 +18,10 @@ std::unique_ptr<Backend> makeBackend();
 // good before write() reports success.
 std::unique_ptr<Files> makeStoredFiles();
 
-// Tells the page the program has ended, and why: it offers to start again.
-void programEnded(const std::string& program);
+// Tells the page the program has ended, with its last screen on the canvas
+// (blank after the boss key), or why it could not start: the page offers to
+// start again.
+void programEnded(const Screen& screen, const std::string& program);
 void programFailed(const std::string& message);
 
 }  // namespace sv::web

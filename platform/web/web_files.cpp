@@ -10,10 +10,6 @@ namespace {
 // Stores the folder's changes in IndexedDB: 1 when that worked.
 EM_ASYNC_JS(int, sv_web_persist, (), { return (await Module['starvello'].persist()) ? 1 : 0; });
 
-EM_JS(void, sv_web_ended, (const char* program, const char* failure), {
-    Module['starvello'].end(UTF8ToString(program), UTF8ToString(failure));
-});
-
 }  // namespace
 
 namespace sv::web {
@@ -35,9 +31,5 @@ private:
 }  // namespace
 
 std::unique_ptr<Files> makeStoredFiles() { return std::make_unique<StoredFiles>(); }
-
-void programEnded(const std::string& program) { sv_web_ended(program.c_str(), ""); }
-
-void programFailed(const std::string& message) { sv_web_ended("", message.c_str()); }
 
 }  // namespace sv::web

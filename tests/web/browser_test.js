@@ -219,12 +219,16 @@ test('Open stores .fir and .sky files from disk and refuses others; Download han
 });
 
 test('leaving ends the program; the page says so and starts it again', async () => {
-  for (const keys of [['x', 'q'], ['F1']]) {
+  for (const keys of [['x', 'q'], ['x', 'F1']]) {
     const session = await openPage();
     const { page } = session;
     for (const key of keys) await page.keyboard.press(key);
     await page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
     assert.match(await page.$eval('#notice-text', (e) => e.textContent), /STARVELLO has ended/);
+    if (keys[1] === 'F1') {
+      const lit = (await harness.canvasPixels(page)).pixels.filter((p) => p !== 0).length;
+      assert.strictEqual(lit, 0, 'the boss key leaves the screen blank');
+    }
     await Promise.all([page.waitForNavigation(), page.click('#restart')]);
     await harness.waitForKeyWait(page, 0);
     await page.close();
