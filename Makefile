@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test asan test-asan fuzz clean web serve-web
+.PHONY: all deps configure build run test asan test-asan fuzz clean package screenshots web serve-web
 
 all: build
 
@@ -30,7 +30,23 @@ asan test-asan: deps
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-web
+	rm -rf $(BUILD) build-asan build-fuzz build-package build-web
+
+# The .deb, built apart with Debian's hardening flags and installed under /usr,
+# then checked by lintian.
+package: deps
+	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DSTARVELLO_LOOK_IN_SOURCE_TREE=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build build-package -j$(JOBS) --target starvello starvello_icons starvello_docs
+	@cd build-package && cpack -G DEB | grep -v '^CPack: -'
+	@lintian --fail-on error build-package/starvello_*.deb
+
+# The README's pictures and the metainfo's screenshots, from headless dumps.
+screenshots: build
+	scripts/screenshots $(BUILD)/starvello docs/screenshots
 
 # Fuzzing with libFuzzer (clang): each target (all, or FUZZ_TARGETS) runs FUZZ_SECONDS (default 60) on a
 # working copy of its corpus; crashes land in build-fuzz/crashes/.

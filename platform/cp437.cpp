@@ -49,10 +49,4 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string cp437ToUtf8(std::string_view text) {
-    std::string out;
-    for (char ch : text) appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(ch)));
-    return out;
-}
-
 }  // namespace sv

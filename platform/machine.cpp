@@ -1,170 +1,13 @@
 #include "platform/machine.h"
 
+#include "platform/memory_image.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
-#include <unistd.h>
 
 namespace sv {
-
-namespace fs = std::filesystem;
-
-// ---------------------------------------------------------------- keys
-
-std::string keys::name(const Key& k) {
-    if (isExtended(k)) {
-        int code = static_cast<unsigned char>(k[1]);
-        switch (code) {
-            case Up: return "{up}";
-            case Down: return "{down}";
-            case Left: return "{left}";
-            case Right: return "{right}";
-            case F11: return "{f11}";
-            case F12: return "{f12}";
-            case Home: return "{home}";
-            case End: return "{end}";
-            case PgUp: return "{pgup}";
-            case PgDn: return "{pgdn}";
-            case Ins: return "{ins}";
-            case Del: return "{del}";
-            default:
-                if (code >= F1 && code <= F10) return "{f" + std::to_string(code - F1 + 1) + "}";
-                return "{ext " + std::to_string(code) + "}";
-        }
-    }
-    if (k.size() != 1) return "{?}";
-    switch (k[0]) {
-        case Esc: return "{esc}";
-        case Enter: return "{enter}";
-        case Backspace: return "{bs}";
-        case Tab: return "{tab}";
-        case ' ': return "{space}";
-        case '{': return "{{}";
-        default: break;
-    }
-    auto c = static_cast<unsigned char>(k[0]);
-    if (c < 32 || c == 127) return "{ctrl " + std::to_string(c) + "}";
-    return k;
-}
-
-// ---------------------------------------------------------------- files
-
-DiskFiles::DiskFiles(std::string folder) : folder_(std::move(folder)) {}
-
-namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// Names are used as typed, but always inside the folder: a name with a path
-// separator, or one that is empty, is refused like any name the file system
-// cannot take.
-bool usableName(const std::string& name) {
-    return !name.empty() && name.find('\0') == std::string::npos && name.find('/') == std::string::npos &&
-           name != "." && name != "..";
-}
-
-}  // namespace
-
-std::optional<std::string> DiskFiles::read(const std::string& name) {
-    if (!usableName(name)) return std::nullopt;
-    fs::path path = fs::path(folder_) / name;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        // An old file may differ only in letter case.
-        std::optional<fs::path> match;
-        fs::path dir = path.parent_path(), leaf = path.filename();
-        for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
-            if (sameIgnoringCase(entry.path().filename().string(), leaf.string()) && entry.is_regular_file(ec)) {
-                match = entry.path();
-                break;
-            }
-        }
-        if (!match) return std::nullopt;
-        path = *match;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
-}
-
-bool DiskFiles::write(const std::string& name, std::string_view data) {
-    if (!usableName(name)) return false;
-    fs::path path = fs::path(folder_) / name;
-    fs::path temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-std::vector<std::string> DiskFiles::list(std::string_view pattern) {
-    std::vector<std::string> names;
-    std::string ext;
-    if (pattern.size() > 1 && pattern.substr(0, 2) == "*.") ext = std::string(pattern.substr(1));
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        std::string leaf = entry.path().filename().string();
-        if (!entry.is_regular_file(ec)) continue;
-        if (ext.empty() || (leaf.size() > ext.size() && sameIgnoringCase(leaf.substr(leaf.size() - ext.size()), ext)))
-            names.push_back(leaf);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// ---------------------------------------------------------------- memory images
-
-std::string encodeMemoryImage(std::span<const std::uint8_t> bytes) {
-    std::size_t n = std::min<std::size_t>(bytes.size(), 0xFFFF);
-    std::string out;
-    out.reserve(7 + n);
-    out += static_cast<char>(0xFD);
-    out.append(4, '\0');  // segment and offset, unused
-    out += static_cast<char>(n & 0xFF);
-    out += static_cast<char>(n >> 8);
-    out.append(reinterpret_cast<const char*>(bytes.data()), n);
-    return out;
-}
-
-std::optional<std::span<const std::uint8_t>> decodeMemoryImage(std::string_view file) {
-    if (file.size() < 7 || static_cast<std::uint8_t>(file[0]) != 0xFD) return std::nullopt;
-    std::size_t n = static_cast<std::uint8_t>(file[5]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(file[6])) << 8);
-    std::size_t rest = file.size() - 7;
-    bool trailer = rest == n + 1 && static_cast<std::uint8_t>(file.back()) == 0x1A;
-    if (rest != n && !trailer) return std::nullopt;
-    return std::span(reinterpret_cast<const std::uint8_t*>(file.data()) + 7, n);
-}
-
-// ---------------------------------------------------------------- machine
 
 Machine::Machine(Backend& backend, Files& files) : backend_(backend), files_(files) {}
 
@@ -179,6 +22,21 @@ void Machine::trace(const std::string& line) {
 }
 
 namespace {
+
+// Raises an event handler's flag while it runs, so service() does not enter it
+// again from inside, and lowers it however the handler ends (a handler may
+// leave by PlatformError or ProgramEnd).
+class HandlerRunning {
+public:
+    explicit HandlerRunning(bool& flag) : flag_(flag) { flag_ = true; }
+    ~HandlerRunning() { flag_ = false; }
+    HandlerRunning(const HandlerRunning&) = delete;
+    HandlerRunning& operator=(const HandlerRunning&) = delete;
+
+private:
+    bool& flag_;
+};
+
 std::string num(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.6g", v);
@@ -211,24 +69,12 @@ void Machine::service() {
     backend_.present(screen_);
     if (f1Pending_ && f1Handler_ && !inF1Handler_) {
         f1Pending_ = false;
-        inF1Handler_ = true;
-        try {
-            f1Handler_();
-        } catch (...) {
-            inF1Handler_ = false;
-            throw;
-        }
-        inF1Handler_ = false;
+        HandlerRunning running(inF1Handler_);
+        f1Handler_();
     }
     if (playOn_ && playHandler_ && !inPlayHandler_ && sound_.waiting(t) < playThreshold_) {
-        inPlayHandler_ = true;
-        try {
-            playHandler_();
-        } catch (...) {
-            inPlayHandler_ = false;
-            throw;
-        }
-        inPlayHandler_ = false;
+        HandlerRunning running(inPlayHandler_);
+        playHandler_();
     }
 }
 
@@ -289,8 +135,6 @@ void Machine::plot(double x, double y, int colour) {
     screen_.plot(x, y, colour);
     charge(cost::Point);
 }
-
-void Machine::erase(double x, double y, int colour) { plot(x, y, colour); }
 
 int Machine::point(int x, int y) {
     int c = screen_.point(x, y);
@@ -518,6 +362,7 @@ std::size_t Machine::loadMemoryImage(const std::string& name, std::span<std::uin
 }
 
 void Machine::saveMemoryImage(const std::string& name, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > MaxMemoryImageBytes) throw PlatformError("cannot write " + name + ": too big for a memory image");
     writeFile(name, encodeMemoryImage(bytes));
 }
 

@@ -1,8 +1,8 @@
 // The post-show step, where every show ends and the error screen resumes:
 // forgets a demo, then offers the post-show menu for a user's display.
 #include "music/playback.h"
-#include "shell/steps.h"
 #include "shell/text_lines.h"
+#include "show/steps.h"
 
 #include <string_view>
 
@@ -31,7 +31,7 @@ Step postShow(State& state, Machine& machine) {
     stopPlayback(machine);
     machine.textMode(40);
 
-    if (state.lastKey == "d") {
+    if (state.demoChosen()) {
         state.routineCount = 0;
         state.playlistLength = 0;
     }

@@ -1,10 +1,10 @@
 // Show preparation: draws the scene, asks about music and continuous mode,
 // throws the opening sparkle, calibrates and hands over to the show runner.
 #include "music/music_menu.h"
-#include "shell/steps.h"
 #include "show/calibration.h"
 #include "show/opening_sparkle.h"
 #include "show/scene.h"
+#include "show/steps.h"
 
 namespace sv {
 
@@ -30,7 +30,7 @@ Step prepareShow(State& state, Machine& machine) {
     machine.print("MUSIC ??? (y/n) ", true);
     state.musicAnswer = askYesNo(machine);
     if (state.musicAnswer == "y") {
-        if (state.lastKey == "d") {
+        if (state.demoChosen()) {
             setDemoPlaylist(state);
         } else if (state.playlistLength == 0) {
             // The menu uses the text screen: draw the scene again afterwards.

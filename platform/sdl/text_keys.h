@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/keys.h"
 
 #include <array>
 #include <cstdint>

@@ -29,10 +29,13 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
 add_executable(starvello app/web_main.cpp ${WEB_SOURCES} ${CMAKE_BINARY_DIR}/font_data.cpp)
 target_include_directories(starvello PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(starvello PRIVATE ${WEB_FLAGS})
-# The bank is preloaded at /data; the current folder is the stored displays.
+# The bank is preloaded at /data, the one place looked in after the current
+# folder (the stored displays); there is no binary to look beside.
 target_compile_definitions(starvello PRIVATE
   STARVELLO_SOURCE_DATA="/data"
-  STARVELLO_INSTALL_DATA="/usr/share/starvello"
+  STARVELLO_INSTALL_DATA="/data"
+  STARVELLO_DATA_FROM_BINARY="."
+  STARVELLO_LOOK_IN_SOURCE_TREE=0
   STARVELLO_VERSION="${PROJECT_VERSION}")
 target_link_options(starvello PRIVATE ${WEB_FLAGS}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536

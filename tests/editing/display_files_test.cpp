@@ -1,6 +1,7 @@
 // Saving and loading displays through their screens, and every failure
 // reaching the error screen with nothing lost.
 #include "editing/display_file_format.h"
+#include "platform/memory_image.h"
 #include "tests/editing/editing_helpers.h"
 #include "tests/support/test_support.h"
 
@@ -57,9 +58,9 @@ struct Snapshot {
           estimate(s.estimatedRunTime), image(s.images.slot(37).begin(), s.images.slot(37).end()) {}
     bool operator==(const Snapshot&) const = default;
     std::int16_t routineCount;
-    std::array<std::int16_t, 51> toolNumber, repeatCount;
+    decltype(State::toolNumber) toolNumber, repeatCount;
     std::string skyline;
-    std::array<std::int16_t, 18> playlist;
+    decltype(State::playlist) playlist;
     std::int16_t playlistLength;
     float estimate;
     std::vector<std::uint8_t> image;

@@ -1,6 +1,7 @@
 // A show under a flood of keys, and across midnight.
 #include "show/calibration.h"
 #include "show/scene.h"
+#include "show/steps.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "platform/memory_image.h"
 #include "shell/sprite_bank.h"
 #include "tests/support/test_support.h"
 
@@ -51,12 +52,6 @@ TEST(ImageAreaLayout, SlotsSitAtTheirOffsets) {
     EXPECT_EQ(s.images.bank(14).nominalBytes, 198);
     EXPECT_TRUE(s.images.slot(0).empty());
     EXPECT_TRUE(s.images.slot(38).empty());
-}
-
-TEST(LowerKey, FoldsOnlyCapitalLetters) {
-    for (auto [in, out] : {std::pair{"A", "a"}, {"Z", "z"}, {"a", "a"}, {"z", "z"}, {"1", "1"}, {"@", "@"}, {"[", "["}})
-        EXPECT_EQ(lowerKey(in), out);
-    EXPECT_EQ(lowerKey(keys::extended(72)), keys::extended(72));
 }
 
 TEST(Title, DrawsTheRocketThenWaitsAfterLoading) {
