@@ -39,7 +39,7 @@ target_compile_definitions(starvello PRIVATE
   STARVELLO_VERSION="${PROJECT_VERSION}")
 target_link_options(starvello PRIVATE ${WEB_FLAGS}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS
   -lidbfs.js
   --pre-js ${CMAKE_SOURCE_DIR}/platform/web/pre.js
   --preload-file ${CMAKE_SOURCE_DIR}/data/GLIMMIX.bin@/data/GLIMMIX.bin)

@@ -5,6 +5,11 @@
 
 #include <emscripten.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
 namespace {
 
 // Stores the folder's changes in IndexedDB: 1 when that worked.
@@ -19,8 +24,19 @@ namespace {
 class StoredFiles final : public Files {
 public:
     std::optional<std::string> read(const std::string& name) override { return disk_.read(name); }
+    // A file the browser could not store is taken back out of the folder (the
+    // earlier one put back), so that the next save does not store it after all.
     bool write(const std::string& name, std::string_view data) override {
-        return disk_.write(name, data) && sv_web_persist() == 1;
+        std::error_code error;
+        std::optional<std::string> earlier;
+        if (std::filesystem::is_regular_file(name, error)) earlier = disk_.read(name);
+        if (!disk_.write(name, data)) return false;
+        if (sv_web_persist() == 1) return true;
+        if (earlier)
+            disk_.write(name, *earlier);
+        else
+            std::filesystem::remove(name, error);
+        return false;
     }
     std::vector<std::string> list(std::string_view pattern) override { return disk_.list(pattern); }
 

@@ -16,7 +16,7 @@ const os = require('os');
 const path = require('path');
 const harness = require('./page_harness');
 
-const [binary, webRoot] = process.argv.slice(2);
+const [binary, webRoot] = process.argv.slice(2).map((a) => path.resolve(a));
 const fixtures = path.join(__dirname, '..', 'fixtures');
 const editorKeys = ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp', 'F7', 'ArrowRight', 'ArrowRight',
   'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowRight', 'ArrowRight'];
@@ -136,10 +136,11 @@ test('the demo scene is the headless dump; the first key starts the sound and th
   await page.close();
 });
 
-test('a saved display survives a reload and loads back as it was saved', async () => {
+test('a save the browser cannot store ends on the error screen; a saved display survives a reload and loads back', async () => {
   const saved = path.join(work, 'saved');
   fs.mkdirSync(saved);
-  headless(saved, `xc1{enter}99{enter}4${editorScript}{f10}nn{after 30}sywebtest{enter}`);
+  // Headless, a name the file system refuses fails as a save the browser cannot store does.
+  headless(saved, `xc1{enter}99{enter}4${editorScript}{f10}nn{after 30}sya/b{enter}{shot error}x{shot post}sywebtest{enter}`);
   headless(saved, 'xr{shot load}webtest{enter}{shot loaded}');
 
   let session = await openPage();
@@ -154,11 +155,23 @@ test('a saved display survives a reload and loads back as it was saved', async (
   await typeWaiting(session, ['F10', 'n']);
   // The show runs (one routine); its menu comes after it.
   await typeWaiting(session, ['n', 's', 'y']);
+  const persist = await session.page.evaluateHandle(() => Module.starvello.persist);
+  await session.page.evaluate(() => { Module.starvello.persist = () => Promise.resolve(false); });
+  await session.page.keyboard.type('bad', { delay: 20 });
+  await typeWaiting(session, ['Enter']);
+  await expectScreen(session.page, dump(saved, 'error'), 'error');
+  const folder = () => session.page.evaluate(() => Module.FS.readdir('/displays').filter((n) => n[0] !== '.').sort());
+  assert.deepStrictEqual(await folder(), [], 'what the browser could not store stays out of the folder');
+  await typeWaiting(session, ['x']);
+  await expectScreen(session.page, dump(saved, 'post'), 'post-show menu');
+  await session.page.evaluate((p) => { Module.starvello.persist = p; }, persist);
+  await typeWaiting(session, ['s', 'y']);
   await session.page.keyboard.type('webtest', { delay: 20 });
   await typeWaiting(session, ['Enter']);
   const stored = await session.page.evaluate(() =>
     Module.starvello.displayFiles('webtest.fir').map((f) => ({ name: f.name, data: Array.from(f.data) })));
   assert.deepStrictEqual(stored.map((f) => f.name), ['webtest.fir', 'webtest.sky']);
+  assert.deepStrictEqual(await folder(), ['webtest.fir', 'webtest.sky']);
   assert.deepStrictEqual(Buffer.from(stored[0].data), fs.readFileSync(path.join(saved, 'webtest.fir')));
   // The pixel under the editor's pen blinks, and the skyline is taken in
   // whichever phase it is in: the pictures may differ in that one pixel.
