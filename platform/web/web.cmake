@@ -5,7 +5,6 @@
 # C++ exceptions are Emscripten's JavaScript-based ones: Asyncify, which lets
 # the program's waits yield to the browser, does not work with wasm's own.
 
-set(STARVELLO_FONT "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH "8x8 PSF console font")
 set(WEB_FLAGS -fexceptions)
 # Clang's -Wconversion also warns of every signed index (GCC's, which the
 # native build uses, does not): the same warnings in both builds.
@@ -13,15 +12,8 @@ add_compile_options(-Wno-sign-conversion)
 
 # The font tool is built for Node and run by it (the toolchain's emulator),
 # with the real file system.
-add_executable(gen_font tools/gen_font.cpp platform/cp437.cpp)
-target_include_directories(gen_font PRIVATE ${CMAKE_SOURCE_DIR})
+include(cmake/font.cmake)
 target_link_options(gen_font PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/font_data.cpp
-  COMMAND gzip -dc ${STARVELLO_FONT} > ${CMAKE_BINARY_DIR}/font.psf
-  COMMAND gen_font ${CMAKE_BINARY_DIR}/font.psf ${CMAKE_BINARY_DIR}/font_data.cpp
-  DEPENDS gen_font ${STARVELLO_FONT}
-  COMMENT "Compiling in the console font")
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
   platform/*.cpp platform/web/*.cpp
