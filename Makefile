@@ -2,8 +2,10 @@
 # make test  installs what is missing, builds, and runs every test
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings are errors on CI (CI=true), warnings elsewhere.
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: all deps configure build run test asan test-asan fuzz clean package screenshots web serve-web
+.PHONY: all deps configure build run test asan test-asan fuzz clean package screenshots format check-format web serve-web
 
 all: build
 
@@ -11,7 +13,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARVELLO_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -24,7 +26,7 @@ test: build web
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan test-asan: deps
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTARVELLO_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTARVELLO_SANITIZE=ON -DSTARVELLO_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
@@ -48,6 +50,13 @@ package: deps
 screenshots: build
 	scripts/screenshots $(BUILD)/starvello docs/screenshots
 
+# Lays out every C++ file as .clang-format says; check-format lists those that differ.
+format: deps
+	@git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r -n 16 -P $(JOBS) $${CLANG_FORMAT:-clang-format} -i --style=file
+
+check-format: deps
+	@scripts/check-format
+
 # Fuzzing with libFuzzer (clang): each target (all, or FUZZ_TARGETS) runs FUZZ_SECONDS (default 60) on a
 # working copy of its corpus; crashes land in build-fuzz/crashes/.
 FUZZ_SECONDS ?= 60
@@ -70,7 +79,7 @@ fuzz:
 # make serve-web builds it and serves it on http://127.0.0.1:8000/ (WEB_PORT).
 WEB_PORT ?= 8000
 web: deps
-	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSTARVELLO_WERROR=$(WERROR) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j$(JOBS)
 

@@ -6,9 +6,6 @@
 # the program's waits yield to the browser, does not work with wasm's own.
 
 set(WEB_FLAGS -fexceptions)
-# Clang's -Wconversion also warns of every signed index (GCC's, which the
-# native build uses, does not): the same warnings in both builds.
-add_compile_options(-Wno-sign-conversion)
 
 # The font tool is built for Node and run by it (the toolchain's emulator),
 # with the real file system.
