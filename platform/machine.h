@@ -4,14 +4,15 @@
 // it took on the machine the show was designed for (the pacing clock).
 #pragma once
 
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -33,20 +34,6 @@ struct ProgramEnd {
     std::string program;
 };
 
-// A key as the program reads it: one character, or two (0, code) for an
-// extended key.
-using Key = std::string;
-namespace keys {
-constexpr char Esc = 27, Enter = 13, Backspace = 8, Tab = 9;
-constexpr int Up = 72, Down = 80, Left = 75, Right = 77;
-constexpr int F1 = 59, F7 = 65, F10 = 68, F11 = 133, F12 = 134;
-constexpr int Home = 71, End = 79, PgUp = 73, PgDn = 81, Ins = 82, Del = 83;
-inline Key extended(int code) { return Key{'\0', static_cast<char>(code)}; }
-inline bool isExtended(const Key& k) { return k.size() == 2 && k[0] == '\0'; }
-// The key-script name of a key ("a", "{enter}", "{f1}" ...).
-std::string name(const Key& k);
-}  // namespace keys
-
 // An image the program puts: its bytes, the nominal size the pacing charges
 // (a bank slot's capacity - 4, or 13,600 for the background snapshot), and
 // its name in the trace: bank number, or 0 for the background snapshot.
@@ -57,69 +44,6 @@ struct ImageRef {
 };
 
 enum class PutMode { Xor, Copy };
-
-// The file system as the program sees it: the current folder. A seam, so
-// tests can inject faults.
-class Files {
-public:
-    virtual ~Files() = default;
-    // The whole file, or nullopt when it cannot be read. A missing name falls
-    // back to one differing only in letter case.
-    virtual std::optional<std::string> read(const std::string& name) = 0;
-    // Writes the whole file through a temporary name and a rename, so a
-    // failure leaves any earlier file intact. False on failure.
-    virtual bool write(const std::string& name, std::string_view data) = 0;
-    // Removes the file of exactly this name. True when it is gone (or was
-    // never there).
-    virtual bool remove(const std::string& name) = 0;
-    // Names in the folder matching a "*.ext" pattern (extension in any case).
-    virtual std::vector<std::string> list(std::string_view pattern) = 0;
-};
-
-// The real current folder.
-class DiskFiles : public Files {
-public:
-    explicit DiskFiles(std::string folder = ".");
-    std::optional<std::string> read(const std::string& name) override;
-    bool write(const std::string& name, std::string_view data) override;
-    bool remove(const std::string& name) override;
-    std::vector<std::string> list(std::string_view pattern) override;
-
-private:
-    std::string folder_;
-};
-
-class Machine;
-
-// What a backend provides: a clock, sleeping, input, presentation, sound.
-class Backend {
-public:
-    virtual ~Backend() = default;
-    // Seconds since the program started, on the pacing clock.
-    virtual double now() = 0;
-    // Seconds since midnight at now() == 0.
-    virtual double startOfDay() = 0;
-    // Lets the clock reach `t` (sleeps, or moves the virtual clock).
-    virtual void sleepUntil(double t) = 0;
-    // How far behind the clock the due time may fall and still be caught up:
-    // a real clock's sleeps sometimes wake late, and that lateness should not
-    // slow the show. A virtual clock never oversleeps.
-    virtual double catchUp() const { return 0; }
-    // Collects input: keys go to machine.pushKey, window close to
-    // machine.requestClose.
-    virtual void pump(Machine& machine) = 0;
-    // Shows the screen, if a frame is due.
-    virtual void present(const Screen& screen) = 0;
-    // Hands the sound its chance to render samples up to now.
-    virtual void feedAudio(Sound& sound) = 0;
-    // Called when the program asks for a key; `waiting` when it will block.
-    // The headless backend takes scripted shots here and ends a finished script.
-    virtual void keyRequested(Machine& machine, bool waiting) = 0;
-    // Called when the program has read a key.
-    virtual void keyRead(Machine& machine, const Key& key) = 0;
-    // Blocks a little while nothing is in the keyboard buffer (at most ~10 ms).
-    virtual void idle(Machine& machine) = 0;
-};
 
 class Machine {
 public:
@@ -245,11 +169,5 @@ constexpr double PutBase = 5e-3;
 constexpr double PerByte = 13.5e-6;
 constexpr double SetColours = 5e-3;
 }  // namespace cost
-
-// Memory-image file format: 0xFD, segment, offset, length (16-bit LE words),
-// the bytes, an optional trailing 0x1A.
-std::string encodeMemoryImage(std::span<const std::uint8_t> bytes);
-// The payload, or nullopt when the header or the length is wrong.
-std::optional<std::span<const std::uint8_t>> decodeMemoryImage(std::string_view file);
 
 }  // namespace sv

@@ -1,5 +1,7 @@
 #include "shell/sprite_bank.h"
 
+#include "platform/memory_image.h"
+
 #include <algorithm>
 
 namespace sv {

@@ -6,6 +6,7 @@
 // With no bank name it writes GLIMMIX.bin in the current folder.
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/memory_image.h"
 #include "tools/bank_art.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Keys that arrive as key presses rather than typed text.
 #pragma once
 
-#include "platform/machine.h"
+#include "platform/keys.h"
 
 #include <SDL.h>
 

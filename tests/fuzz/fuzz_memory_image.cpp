@@ -1,6 +1,6 @@
 // Fuzz target: a memory-image file loaded into the image area, then every
 // slot (whatever header it brings) and the raw bytes XOR- and copy-put.
-#include "platform/machine.h"
+#include "platform/memory_image.h"
 #include "platform/screen.h"
 #include "shell/state.h"
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace sv {
 namespace {
 
@@ -127,79 +125,6 @@ TEST(Leaving, RunExternalEndsTheProgram) {
     } catch (const ProgramEnd& e) {
         EXPECT_EQ(e.program, "return30");
     }
-}
-
-TEST(MemoryImages, FormatRoundTripAndBadFilesFail) {
-    std::vector<std::uint8_t> bytes = {1, 2, 3, 0xFD, 0x1A};
-    std::string file = encodeMemoryImage(bytes);
-    ASSERT_EQ(file.size(), 12u);
-    EXPECT_EQ(static_cast<unsigned char>(file[0]), 0xFD);
-    EXPECT_EQ(file[5], 5);
-    auto back = decodeMemoryImage(file);
-    ASSERT_TRUE(back);
-    EXPECT_TRUE(std::equal(back->begin(), back->end(), bytes.begin(), bytes.end()));
-    EXPECT_TRUE(decodeMemoryImage(file + "\x1a"));  // the old end-of-file mark
-    for (std::string bad : {std::string(), file.substr(0, 6), file.substr(0, 11), file + "xy", "X" + file.substr(1)})
-        EXPECT_FALSE(decodeMemoryImage(bad)) << bad.size();
-}
-
-TEST(Files, LoadCopiesAtMostTheDestinationAndFailuresThrow) {
-    Rig rig;
-    Machine& m = *rig.machine;
-    std::vector<std::uint8_t> big(100, 7);
-    m.saveMemoryImage("big.sky", big);
-    std::vector<std::uint8_t> dest(10, 0), guard(4, 0xEE);
-    EXPECT_EQ(m.loadMemoryImage("big.sky", dest), 10u);
-    EXPECT_EQ(dest[9], 7);
-    EXPECT_EQ(guard[0], 0xEE);
-    EXPECT_THROW(m.loadMemoryImage("missing.sky", dest), PlatformError);
-    m.writeFile("junk.sky", "not an image");
-    EXPECT_THROW(m.loadMemoryImage("junk.sky", dest), PlatformError);
-    EXPECT_THROW(m.readFile(""), PlatformError);
-}
-
-TEST(Files, WritesReplaceWholeFilesAndFailuresLeaveTheOldOne) {
-    Rig rig;
-    Machine& m = *rig.machine;
-    m.writeFile("show.fir", "one");
-    m.writeFile("show.fir", "two");
-    EXPECT_EQ(m.readFile("show.fir"), "two");
-    EXPECT_THROW(m.writeFile("no-such-folder/show.fir", "x"), PlatformError);
-    EXPECT_EQ(m.readFile("show.fir"), "two");
-    // No temporary file is left behind.
-    EXPECT_EQ(m.listFiles("*.fir"), (std::vector<std::string>{"show.fir"}));
-}
-
-TEST(Files, ListingAndOpeningIgnoreLetterCase) {
-    Rig rig;
-    Machine& m = *rig.machine;
-    std::ofstream(rig.dir.file("OLD.FIR")) << "x";
-    std::ofstream(rig.dir.file("new.fir")) << "y";
-    std::ofstream(rig.dir.file("notes.txt")) << "z";
-    std::ofstream(rig.dir.file(".fir")) << "z";
-    EXPECT_EQ(m.listFiles("*.fir"), (std::vector<std::string>{"OLD.FIR", "new.fir"}));
-    EXPECT_EQ(m.readFile("old.fir"), "x");
-}
-
-}  // namespace
-}  // namespace sv
-
-namespace sv {
-namespace {
-
-TEST(Files, NamesStayInsideTheFolder) {
-    test::Rig rig;
-    Machine& m = *rig.machine;
-    for (const char* bad : {"", "../escape.fir", "sub/show.fir", "/tmp/show.fir", ".", ".."}) {
-        EXPECT_THROW(m.writeFile(bad, "x"), PlatformError) << bad;
-        EXPECT_THROW(m.readFile(bad), PlatformError) << bad;
-        EXPECT_FALSE(rig.files->remove(bad)) << bad;
-    }
-    EXPECT_FALSE(std::filesystem::exists(rig.dir.path.parent_path() / "escape.fir"));
-    // Any other characters, and long names up to what the file system takes, are used as typed.
-    m.writeFile("my show (2).fir", "x");
-    EXPECT_EQ(m.readFile("my show (2).fir"), "x");
-    EXPECT_THROW(m.writeFile(std::string(300, 'n') + ".fir", "x"), PlatformError);
 }
 
 }  // namespace
