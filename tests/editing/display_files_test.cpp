@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace sv {
@@ -210,6 +211,26 @@ TEST(DisplayFiles, ListingLaysOutNamesInColumnsOrSaysThereAreNone) {
     EXPECT_EQ(rowText(s, 5), "b.fir        c.fir        d.fir");
     EXPECT_EQ(rowText(s, 6), "e.fir");
     EXPECT_EQ(rowText(s, 8), "    Enter the file you wish to run:");
+}
+
+TEST(DisplayFiles, BackspaceAcrossAWrappedNameErasesWhatItDeletes) {
+    // 30 characters from column 17 wrap onto the next row; 7 Backspaces take
+    // the 6 there and step back to column 40 of the row above.
+    std::string keys = "abcdefghijklmnopqrstuvwxyz0123";
+    for (int i = 0; i < 7; ++i) keys += "{bs}";
+    Rig rig(keys + "Z{shot typed}{enter}");
+    writeRaw(rig, "abcdefghijklmnopqrstuvwZ.fir", " 1 2 0 \r\n 9  20 \r\n");
+    test::run(rig, Step::Load);
+    std::istringstream typed(test::readAll(rig.dir.file("typed.txt")));
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(typed, row);) rows.push_back(row.erase(row.find_last_not_of(' ') + 1));
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[8], std::string(16, ' ') + "abcdefghijklmnopqrstuvwZ");
+    EXPECT_EQ(rows[9], "");
+    // The line read is the one on the screen: that display was loaded.
+    EXPECT_FALSE(onErrorScreen(rig));
+    EXPECT_EQ(rig.state.routineCount, 1);
+    EXPECT_EQ(rig.state.toolNumber[1], 9);
 }
 
 TEST(DisplayFiles, LoadAcceptsLineFeedsAndKeepsOddValuesAsRead) {
