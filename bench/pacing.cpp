@@ -13,6 +13,7 @@
 #include "shell/steps.h"
 #include "show/calibration.h"
 #include "show/scene.h"
+#include "show/steps.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,7 @@
 // The construction set: the user programs a display routine by routine on the
 // 80-column screen, beside the list of tools, the listing so far and the
 // running estimate of the display's run time.
-#include "shell/steps.h"
+#include "editing/steps.h"
 
 #include <algorithm>
 #include <string>
@@ -9,9 +9,6 @@
 namespace sv {
 
 namespace {
-
-constexpr int MaxRoutines = 50;
-constexpr int MaxRepeat = 50;
 
 struct Entry {
     std::string text;

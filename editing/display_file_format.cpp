@@ -83,10 +83,8 @@ std::optional<DisplayFile> parseDisplayFile(std::string_view text, std::string* 
     auto songCount = toInt16(fields.back());
     if (!routineCount || !songCount) return fail(error, "line 1: count is not a 16-bit integer");
     if (*routineCount < 0 || *songCount < 0) return fail(error, "line 1: negative count");
-    if (static_cast<std::size_t>(*routineCount) > DisplayFile::MaxRoutines)
-        return fail(error, "more than 50 routines");
-    if (static_cast<std::size_t>(*songCount) > DisplayFile::MaxSongs)
-        return fail(error, "more than 15 songs");
+    if (*routineCount > MaxRoutines) return fail(error, "more than " + std::to_string(MaxRoutines) + " routines");
+    if (*songCount > MaxSongs) return fail(error, "more than " + std::to_string(MaxSongs) + " songs");
     if (fields.size() == 3) display.skyline = std::string(fields[1]);
 
     Fields body(rest);
@@ -116,18 +114,18 @@ std::optional<DisplayFile> parseDisplayFile(std::string_view text, std::string* 
 
 DisplayFile displayFromState(const State& state) {
     DisplayFile display;
-    const int routines = std::clamp<int>(state.routineCount, 0, DisplayFile::MaxRoutines);
+    const int routines = std::clamp<int>(state.routineCount, 0, MaxRoutines);
     for (int k = 1; k <= routines; ++k)
         display.routines.push_back({state.toolNumber[k], state.repeatCount[k]});
     display.skyline = state.skylineChoice;
-    const int songs = std::clamp<int>(state.playlistLength, 0, DisplayFile::MaxSongs);
+    const int songs = std::clamp<int>(state.playlistLength, 0, MaxSongs);
     for (int k = 1; k <= songs; ++k) display.songs.push_back(state.playlist[k]);
     return display;
 }
 
 void applyDisplay(const DisplayFile& display, State& state) {
-    const auto routines = std::min(display.routines.size(), DisplayFile::MaxRoutines);
-    const auto songs = std::min(display.songs.size(), DisplayFile::MaxSongs);
+    const auto routines = std::min(display.routines.size(), static_cast<std::size_t>(MaxRoutines));
+    const auto songs = std::min(display.songs.size(), static_cast<std::size_t>(MaxSongs));
     state.routineCount = static_cast<std::int16_t>(routines);
     state.estimatedRunTime = 0;
     for (std::size_t k = 0; k < routines; ++k) {

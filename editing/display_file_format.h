@@ -5,6 +5,8 @@
 // skyline choice is written bare.
 #pragma once
 
+#include "shell/state.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,8 +14,6 @@
 #include <vector>
 
 namespace sv {
-
-struct State;
 
 struct DisplayFile {
     struct Routine {
@@ -25,9 +25,6 @@ struct DisplayFile {
     std::string skyline;               // "1" to "4" as saved; any non-blank run when read
     std::vector<std::int16_t> songs;   // at most MaxSongs
     bool operator==(const DisplayFile&) const = default;
-
-    static constexpr std::size_t MaxRoutines = 50;
-    static constexpr std::size_t MaxSongs = 15;
 };
 
 // The whole file as written by the save step.

@@ -2,7 +2,7 @@
 // skyline choice and the playlist; NAME.sky the hand-drawn skyline image of a
 // display with skyline "4".
 #include "editing/display_file_format.h"
-#include "shell/steps.h"
+#include "editing/steps.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The skyline editor: the user draws a skyline with the arrow keys in four
 // colours below the limit line; F10 captures the bottom 40 rows as the user
 // skyline image (bank image 37).
-#include "shell/steps.h"
+#include "editing/steps.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The skyline selection: one of three cities, or a skyline drawn by hand.
-#include "shell/steps.h"
+#include "editing/steps.h"
 #include "shell/text_lines.h"
 
 namespace sv {

@@ -13,7 +13,6 @@ namespace sv {
 
 namespace {
 
-constexpr int MaxSongs = 15;
 constexpr int Songs = 7;
 
 void drawMenu(const State& state, Machine& machine) {

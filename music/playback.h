@@ -10,8 +10,6 @@
 
 namespace sv {
 
-// Slots of the fragment queue (numbered 1 to 150).
-constexpr int FragmentSlots = 150;
 // Start playback asks for the play event when fewer notes than this wait.
 constexpr int PlayThreshold = 4;
 
@@ -21,7 +19,7 @@ std::span<const std::string_view> songFragments(int song);
 // Fill count = 0.
 void emptyFragmentQueue(State& state);
 // Appends song `song`'s fragments after the fill count: the whole song, or
-// nothing when it is not a song or would not fit in the 150 slots.
+// nothing when it is not a song or would not fit in the FragmentSlots slots.
 void loadSong(State& state, int song);
 // Arms the play event and hands fragment 1 to the sound service; each play
 // event then hands over the next fragment, and the one after the last turns

@@ -41,4 +41,10 @@ std::string keys::name(const Key& k) {
     return k;
 }
 
+std::string lowerKey(std::string_view key) {
+    std::string k(key);
+    if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z') k[0] = static_cast<char>(k[0] + 32);
+    return k;
+}
+
 }  // namespace sv

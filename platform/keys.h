@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace sv {
 
@@ -18,5 +19,9 @@ inline bool isExtended(const Key& k) { return k.size() == 2 && k[0] == '\0'; }
 // The key-script name of a key ("a", "{enter}", "{f1}" ...).
 std::string name(const Key& k);
 }  // namespace keys
+
+// A letter key in lower case, so menus take upper and lower case alike; any
+// other key as it is.
+std::string lowerKey(std::string_view key);
 
 }  // namespace sv

@@ -1,14 +1,8 @@
-// The main menu, key lower-casing and quitting.
+// The main menu and quitting.
 #include "shell/steps.h"
 #include "shell/text_lines.h"
 
 namespace sv {
-
-std::string lowerKey(std::string_view key) {
-    std::string k(key);
-    if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z') k[0] = static_cast<char>(k[0] + 32);
-    return k;
-}
 
 Step mainMenu(State& state, Machine& machine) {
     machine.color(0, 0);

@@ -1,6 +1,9 @@
 // The program loop: screen after screen, with the error trap around each.
 #include "shell/steps.h"
 
+#include "editing/steps.h"
+#include "show/steps.h"
+
 namespace sv {
 
 namespace {

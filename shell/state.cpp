@@ -47,11 +47,11 @@ const Tool& State::tool(int number) const {
 }
 
 int State::currentTool() const {
-    return currentRoutine >= 0 && currentRoutine <= 50 ? toolNumber[static_cast<std::size_t>(currentRoutine)] : 0;
+    return currentRoutine >= 0 && currentRoutine <= MaxRoutines ? toolNumber[static_cast<std::size_t>(currentRoutine)] : 0;
 }
 
 int State::currentRepeat() const {
-    return currentRoutine >= 0 && currentRoutine <= 50 ? repeatCount[static_cast<std::size_t>(currentRoutine)] : 0;
+    return currentRoutine >= 0 && currentRoutine <= MaxRoutines ? repeatCount[static_cast<std::size_t>(currentRoutine)] : 0;
 }
 
 void loadCatalogues(State& state) {

@@ -13,6 +13,13 @@
 
 namespace sv {
 
+// The display's limits. The lists below that they bound count from 1, as the
+// program numbers its routines, songs and slots; entry 0 is unused.
+constexpr int MaxRoutines = 50;     // routines in a display program
+constexpr int MaxRepeat = 50;       // repeat count of a routine; also the bursts of a multiple effect
+constexpr int MaxSongs = 15;        // songs in the playlist
+constexpr int FragmentSlots = 150;  // music fragments the queue holds
+
 struct Tool {
     std::string name;
     float seconds = 0;
@@ -56,14 +63,15 @@ struct State {
 
     // The display program.
     std::int16_t routineCount = 0;
-    std::array<std::int16_t, 51> toolNumber{};
-    std::array<std::int16_t, 51> repeatCount{};
+    std::array<std::int16_t, MaxRoutines + 1> toolNumber{};
+    std::array<std::int16_t, MaxRoutines + 1> repeatCount{};
     std::int16_t currentRoutine = 0;
     float estimatedRunTime = 0;
     std::string skylineChoice;
 
-    // The playlist.
-    std::array<std::int16_t, 18> playlist{};
+    // The playlist: entries 1 to MaxSongs, and one more that the music menu
+    // writes before it refuses a song past the limit.
+    std::array<std::int16_t, MaxSongs + 2> playlist{};
     std::int16_t playlistLength = 0;
     std::int16_t chosenSongs = 0;
 
@@ -74,14 +82,14 @@ struct State {
     float delayUnit = 0;
     float calibrationTime = 0;
 
-    // The fragment queue (slots 1-150 used).
-    std::array<std::string, 151> fragments{};
+    // The fragment queue.
+    std::array<std::string, FragmentSlots + 1> fragments{};
     std::int16_t fillCount = 0;
     std::int16_t playPosition = 0;
 
-    // Burst position list of the multiple effects (entries 1-50 used).
-    std::array<std::int16_t, 51> burstX{};
-    std::array<std::int16_t, 51> burstY{};
+    // Burst position list of the multiple effects.
+    std::array<std::int16_t, MaxRepeat + 1> burstX{};
+    std::array<std::int16_t, MaxRepeat + 1> burstY{};
 
     std::string blankLine;
     ImageArea images;

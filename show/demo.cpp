@@ -1,5 +1,5 @@
 // The demo set-up: loads the built-in demo display of 20 routines.
-#include "shell/steps.h"
+#include "show/steps.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The post-show step, where every show ends and the error screen resumes:
 // forgets a demo, then offers the post-show menu for a user's display.
 #include "music/playback.h"
-#include "shell/steps.h"
 #include "shell/text_lines.h"
+#include "show/steps.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
 // Show preparation: draws the scene, asks about music and continuous mode,
 // throws the opening sparkle, calibrates and hands over to the show runner.
 #include "music/music_menu.h"
-#include "shell/steps.h"
 #include "show/calibration.h"
 #include "show/opening_sparkle.h"
 #include "show/scene.h"
+#include "show/steps.h"
 
 namespace sv {
 

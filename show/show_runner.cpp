@@ -3,8 +3,8 @@
 // of tool seconds. In continuous mode it starts over, music included.
 #include "effects/effects.h"
 #include "music/playback.h"
-#include "shell/steps.h"
 #include "show/scene.h"
+#include "show/steps.h"
 
 #include <algorithm>
 
@@ -13,8 +13,6 @@ namespace sv {
 namespace {
 
 constexpr double SecondsPerDay = 86400;
-constexpr int MaxRoutines = 50;
-constexpr int MaxSongs = 15;
 
 bool escPressed(Machine& machine) {
     return machine.pollKey() == Key(1, keys::Esc);
@@ -40,7 +38,7 @@ void startMusic(State& state, Machine& machine) {
 }  // namespace
 
 Step runShow(State& state, Machine& machine) {
-    // The lists hold 50 routines, so at most 50 run. With none there is
+    // The lists hold MaxRoutines routines, so at most that many run. With none there is
     // nothing to show, and a continuous show of nothing would never poll ESC.
     const int count = std::min<int>(state.routineCount, MaxRoutines);
     if (count <= 0) return Step::PostShow;

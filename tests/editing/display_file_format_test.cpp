@@ -109,8 +109,8 @@ TEST(DisplayFileFormat, SurvivesDamagedFiles) {
         }
         auto d = parseDisplayFile(text);
         if (d) {
-            EXPECT_LE(d->routines.size(), DisplayFile::MaxRoutines);
-            EXPECT_LE(d->songs.size(), DisplayFile::MaxSongs);
+            EXPECT_LE(d->routines.size(), static_cast<std::size_t>(MaxRoutines));
+            EXPECT_LE(d->songs.size(), static_cast<std::size_t>(MaxSongs));
         }
     }
 }

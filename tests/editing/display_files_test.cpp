@@ -59,9 +59,9 @@ struct Snapshot {
           estimate(s.estimatedRunTime), image(s.images.slot(37).begin(), s.images.slot(37).end()) {}
     bool operator==(const Snapshot&) const = default;
     std::int16_t routineCount;
-    std::array<std::int16_t, 51> toolNumber, repeatCount;
+    decltype(State::toolNumber) toolNumber, repeatCount;
     std::string skyline;
-    std::array<std::int16_t, 18> playlist;
+    decltype(State::playlist) playlist;
     std::int16_t playlistLength;
     float estimate;
     std::vector<std::uint8_t> image;

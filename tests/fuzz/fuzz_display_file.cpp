@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto display = sv::parseDisplayFile(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!display) return 0;
-    if (display->routines.size() > sv::DisplayFile::MaxRoutines || display->songs.size() > sv::DisplayFile::MaxSongs)
+    if (display->routines.size() > std::size_t{sv::MaxRoutines} || display->songs.size() > std::size_t{sv::MaxSongs})
         __builtin_trap();
     auto again = sv::parseDisplayFile(sv::writeDisplayFile(*display));
     if (!again || !(*again == *display)) __builtin_trap();

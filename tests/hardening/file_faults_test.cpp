@@ -33,10 +33,10 @@ void setDisplay(State& s, int firstTool, std::uint8_t skyFill) {
 
 struct Snapshot {
     std::int16_t routines;
-    std::array<std::int16_t, 51> tools, repeats;
+    decltype(State::toolNumber) tools, repeats;
     std::string skyline;
     std::int16_t playlistLength;
-    std::array<std::int16_t, 18> playlist;
+    decltype(State::playlist) playlist;
     std::vector<std::uint8_t> sky;
     bool operator==(const Snapshot&) const = default;
 };

@@ -2,6 +2,7 @@
 // construction set would store.
 #include "show/calibration.h"
 #include "show/scene.h"
+#include "show/steps.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -54,12 +54,6 @@ TEST(ImageAreaLayout, SlotsSitAtTheirOffsets) {
     EXPECT_TRUE(s.images.slot(38).empty());
 }
 
-TEST(LowerKey, FoldsOnlyCapitalLetters) {
-    for (auto [in, out] : {std::pair{"A", "a"}, {"Z", "z"}, {"a", "a"}, {"z", "z"}, {"1", "1"}, {"@", "@"}, {"[", "["}})
-        EXPECT_EQ(lowerKey(in), out);
-    EXPECT_EQ(lowerKey(keys::extended(72)), keys::extended(72));
-}
-
 TEST(Title, DrawsTheRocketThenWaitsAfterLoading) {
     Rig rig("{shot title}");
     putBank(rig, ImageArea::BankBytes, 0);

@@ -1,3 +1,4 @@
+#include "show/steps.h"
 #include "show_helpers.h"
 
 #include <gtest/gtest.h>

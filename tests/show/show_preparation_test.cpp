@@ -1,4 +1,5 @@
 #include "show/opening_sparkle.h"
+#include "show/steps.h"
 #include "show_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,16 @@
+// The show screens the program loop enters: the demo's set-up, preparing a
+// show, running it, and the post-show menu.
+#pragma once
+
+#include "platform/machine.h"
+#include "shell/state.h"
+#include "shell/steps.h"
+
+namespace sv {
+
+Step demoSetup(State& state, Machine& machine);
+Step prepareShow(State& state, Machine& machine);
+Step runShow(State& state, Machine& machine);
+Step postShow(State& state, Machine& machine);
+
+}  // namespace sv
