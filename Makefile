@@ -2,8 +2,10 @@
 # make test  installs what is missing, builds, and runs every test
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings are errors on CI (CI=true), warnings elsewhere.
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: all deps configure build run test asan test-asan fuzz clean
+.PHONY: all deps configure build run test asan test-asan fuzz clean package screenshots format check-format
 
 all: build
 
@@ -11,7 +13,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTARVELLO_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -24,13 +26,36 @@ test: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan test-asan: deps
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTARVELLO_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTARVELLO_SANITIZE=ON -DSTARVELLO_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-package
+
+# The .deb, built apart with Debian's hardening flags and installed under /usr,
+# then checked by lintian.
+package: deps
+	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DSTARVELLO_LOOK_IN_SOURCE_TREE=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build build-package -j$(JOBS) --target starvello starvello_icons starvello_docs
+	@cd build-package && cpack -G DEB | grep -v '^CPack: -'
+	@lintian --fail-on error build-package/starvello_*.deb
+
+# The README's pictures and the metainfo's screenshots, from headless dumps.
+screenshots: build
+	scripts/screenshots $(BUILD)/starvello docs/screenshots
+
+# Lays out every C++ file as .clang-format says; check-format lists those that differ.
+format: deps
+	@git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r -n 16 -P $(JOBS) $${CLANG_FORMAT:-clang-format} -i --style=file
+
+check-format: deps
+	@scripts/check-format
 
 # Fuzzing with libFuzzer (clang): each target (all, or FUZZ_TARGETS) runs FUZZ_SECONDS (default 60) on a
 # working copy of its corpus; crashes land in build-fuzz/crashes/.

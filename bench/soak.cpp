@@ -83,7 +83,8 @@ void print(const char* name, const Report& r, double scheduled) {
     std::printf("%s\n", name);
     std::printf("  virtual time        %.0f s in %.1f s of wall time\n", r.virtualSeconds, r.wall);
     std::printf("  memory              %.1f MB after the first cycle, %.1f MB at the end (peak %.1f MB)\n",
-                r.rssAfterFirstCycleKb / 1024.0, r.rssEndKb / 1024.0, r.peakKb / 1024.0);
+                static_cast<double>(r.rssAfterFirstCycleKb) / 1024.0, static_cast<double>(r.rssEndKb) / 1024.0,
+                static_cast<double>(r.peakKb) / 1024.0);
     std::printf("  music restarts      %zu\n", r.cycleStarts.size());
     if (r.cycleStarts.size() >= 3) {
         std::vector<double> lengths;

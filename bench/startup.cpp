@@ -90,7 +90,7 @@ void row(const char* name, std::vector<Sample> samples) {
     for (const Sample& s : samples) peak = std::max(peak, s.peakKb);
     double median = samples[samples.size() / 2].ms;
     std::printf("%-16s %10.1f %10.1f %10.1f %10.1f   %s\n", name, samples.front().ms, median, samples.back().ms,
-                peak / 1024.0, median < 100 && peak < 60 * 1024 ? "ok" : "MISSED");
+                static_cast<double>(peak) / 1024.0, median < 100 && peak < 60 * 1024 ? "ok" : "MISSED");
 }
 
 }  // namespace
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
         if (auto s = headlessRun(binary)) headless.push_back(*s);
 
     bench::Xvfb xvfb;
-    const char* env = std::getenv("DISPLAY");
-    std::string display = env && *env ? env : "";
+    const char* displayVariable = std::getenv("DISPLAY");
+    std::string display = displayVariable && *displayVariable ? displayVariable : "";
     if (display.empty() && xvfb.start()) display = xvfb.display;
     if (!display.empty()) {
         std::vector<std::string> env{"DISPLAY=" + display};

@@ -39,22 +39,22 @@ void flagRiseAndSettle(State& state, Machine& machine) {
 void flagRoutine(State& state, Machine& machine) {
     Fx fx(state, machine);
     openingVolley(fx);
-    const std::int16_t d = stepDelay(fx.delayUnit(), 2.0f);
+    const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 2.0f);
 
     for (int s = 0; s < 20; ++s) {
         const int x = roundi(100.0f + 130.0f * fx.r());
         const int y = roundi(115.0f + 15.0f * fx.r());
         fx.xorPut(fx.coinToss() == 1 ? img::Sparkle1 : img::Sparkle2, x - 10, y - 10);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
     riseAndSettle(fx);
-    fx.delay(10L * d);
+    fx.delay(10L * stepPasses);
     for (int j = 1; j <= 5; ++j) {
         for (const Piece& p : Pieces) fx.xorPut(p.bank, p.x, p.y + j);
-        fx.delay(3L * d);
+        fx.delay(3L * stepPasses);
     }
     machine.line(96, 58, 160, 58, 0);
-    fx.delay(3L * d);
+    fx.delay(3L * stepPasses);
     fx.closingRestore();
 }
 

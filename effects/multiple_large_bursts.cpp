@@ -10,7 +10,7 @@ void multipleLargeBursts(State& state, Machine& machine) {
     const int n = repeatsToRun(state.currentRepeat());
     openingVolley(fx);
     const float t = fx.calibrationTime();
-    std::int16_t d = stepDelay(fx.delayUnit(), t < 0.5f ? 2.0f : 1.0f);
+    std::int16_t stepPasses = stepDelay(fx.delayUnit(), t < 0.5f ? 2.0f : 1.0f);
     fx.reseed();
     fillBurstPositions(fx, n, 60, 200, 60, 50);
     const auto& x = state.burstX;
@@ -20,11 +20,11 @@ void multipleLargeBursts(State& state, Machine& machine) {
     for (const Stage& st : stages)
         for (int i = 1; i <= n; ++i) {
             fx.xorPut(st.bank, x[i] + st.dx, y[i] + st.dy);
-            fx.delay(d);
+            fx.delay(stepPasses);
         }
 
     fx.palette(roundi(2.0f * fx.r()));
-    if (t > 0.5f) d = 0;
+    if (t > 0.5f) stepPasses = 0;
     const bool firstA = fx.coinToss() == 1;
     const int first = firstA ? img::LargeA : img::LargeB;
     const int second = firstA ? img::LargeB : img::LargeA;
@@ -33,11 +33,11 @@ void multipleLargeBursts(State& state, Machine& machine) {
     for (int i = 1; i <= n; ++i) fx.xorPut(first, x[i] - 50, y[i] - 40);
     for (int j : Sags)
         for (int i = 1; i <= n; ++i) fx.xorPut(second, x[i] - 50, y[i] - 40 + j);
-    fx.delay(d);
+    fx.delay(stepPasses);
     for (int i = 1; i <= n; ++i) fx.xorPut(first, x[i] - 50, y[i] - 40);
     for (int j : Sags) {
         for (int i = 1; i <= n; ++i) fx.xorPut(second, x[i] - 50, y[i] - 40 + j);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
 
     // The opening goes out widest stage first, then the bud, then stage 2.

@@ -11,7 +11,7 @@ void multipleShowers(State& state, Machine& machine) {
     Fx fx(state, machine);
     const int n = repeatsToRun(state.currentRepeat());
     openingVolley(fx);
-    std::int16_t d = stepDelay(fx.delayUnit(), 2.0f);
+    std::int16_t stepPasses = stepDelay(fx.delayUnit(), 2.0f);
     fx.reseed();
     fillBurstPositions(fx, n, 80, 160, 50, 60);
     const auto& x = state.burstX;
@@ -27,22 +27,22 @@ void multipleShowers(State& state, Machine& machine) {
     std::vector<DripBody> trickle;
     for (int i = 1; i <= n; ++i) trickle.push_back({img::ShowerA, x[i] - 50, y[i] - 10, 0});
 
-    all(img::SmallSecond, -10, -10, d);
+    all(img::SmallSecond, -10, -10, stepPasses);
     randomPalette();
-    all(img::Opening2, -20, -15, d);
+    all(img::Opening2, -20, -15, stepPasses);
     randomPalette();
-    all(img::ShowerB, -50, -10, d);
+    all(img::ShowerB, -50, -10, stepPasses);
     randomPalette();
-    drip(fx, trickle, 3, d);
+    drip(fx, trickle, 3, stepPasses);
 
-    if (fx.calibrationTime() > 0.5f) d = 0;
-    fx.delay(2L * d);
+    if (fx.calibrationTime() > 0.5f) stepPasses = 0;
+    fx.delay(2L * stepPasses);
     all(img::SmallSecond, -10, -10, std::nullopt);
-    fx.delay(2L * d);
+    fx.delay(2L * stepPasses);
     all(img::Opening2, -20, -15, std::nullopt);
-    fx.delay(2L * d);
+    fx.delay(2L * stepPasses);
     all(img::ShowerB, -50, -10, std::nullopt);
-    drip(fx, trickle, 3, d);
+    drip(fx, trickle, 3, stepPasses);
     fx.closingRestore();
 }
 

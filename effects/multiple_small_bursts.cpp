@@ -9,7 +9,7 @@ void multipleSmallBursts(State& state, Machine& machine) {
     Fx fx(state, machine);
     const int n = repeatsToRun(state.currentRepeat());
     openingVolley(fx);
-    const std::int16_t d = stepDelay(fx.delayUnit(), 2.0f);
+    const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 2.0f);
     fx.reseed();
     fillBurstPositions(fx, n, 60, 180, 70, 30);
     const auto& x = state.burstX;
@@ -17,21 +17,21 @@ void multipleSmallBursts(State& state, Machine& machine) {
 
     for (int i = 1; i <= n; ++i) {
         fx.xorPut(img::Opening1, x[i] - 10, y[i] - 10);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
     for (int i = 1; i <= n; ++i) {
         fx.xorPut(img::SmallSecond, x[i] - 10, y[i] - 10);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
     for (int i = 1; i <= n; ++i) fx.xorPut(img::Opening1, x[i] - 10, y[i] - 10);
     for (int i = 1; i <= n; ++i) {
         fx.xorPut(img::SmallBloom, x[i] - 20, y[i] - 15);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
     if (fx.coinToss() == 0) fx.paletteFlip();
     for (int i = 1; i <= n; ++i) {
         fx.xorPut(img::SmallBloom, x[i] - 20, y[i] - 15);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
     for (int i = 1; i <= n; ++i) fx.xorPut(img::SmallSecond, x[i] - 10, y[i] - 10);
     fx.closingRestore();

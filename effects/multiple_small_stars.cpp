@@ -9,7 +9,7 @@ void multipleSmallStars(State& state, Machine& machine) {
     Fx fx(state, machine);
     const int n = repeatsToRun(state.currentRepeat());
     openingVolley(fx);
-    const std::int16_t d = stepDelay(fx.delayUnit(), 2.0f);
+    const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 2.0f);
     fx.reseed();
     // Here an entry is the small star's corner; the opened star sits at (-10, -7).
     fillBurstPositions(fx, n, 90, 140, 70, 30);
@@ -19,7 +19,7 @@ void multipleSmallStars(State& state, Machine& machine) {
     for (int i = 1; i <= n; ++i) fx.xorPut(img::StarOpening1, x[i], y[i]);
     for (int i = 1; i <= n; ++i) {
         fx.xorPut(img::Sparkle2, x[i], y[i]);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
     for (int i = 1; i <= n; ++i) {
         fx.xorPut(img::StarOpening1, x[i], y[i]);
@@ -30,9 +30,9 @@ void multipleSmallStars(State& state, Machine& machine) {
     if (fx.coinToss() == 1) fx.paletteFlip();
     for (int i = 1; i <= n; ++i) {
         fx.xorPut(img::StarOpening2, x[i] - 10, y[i] - 7);
-        fx.delay(d);
+        fx.delay(stepPasses);
         fx.xorPut(img::SmallStarOpen, x[i] - 10, y[i] - 7);
-        fx.delay(d);
+        fx.delay(stepPasses);
     }
     fx.closingRestore();
 }

@@ -2,12 +2,12 @@
 
 namespace sv::fx {
 
-int volleyStreak(Fx& fx, int x, int heightLimit, int colour, long hop) {
+int volleyStreak(Fx& fx, int x, int heightLimit, int colour, long hopPasses) {
     Machine& m = fx.machine();
     int hops = 0;
     for (int h = 1; h <= heightLimit; h += 5) {
         m.line(x, 184 - h, x, 179 - h, colour);
-        fx.delay(hop);
+        fx.delay(hopPasses);
         m.line(x, 184 - h, x, 179 - h, 0);
         ++hops;
     }
@@ -15,12 +15,12 @@ int volleyStreak(Fx& fx, int x, int heightLimit, int colour, long hop) {
 }
 
 void openingVolley(Fx& fx) {
-    const std::int16_t hop = stepDelay(fx.delayUnit(), 2.5f);
+    const std::int16_t hopPasses = stepDelay(fx.delayUnit(), 2.5f);
     for (int streak = 0; streak < 15; ++streak) {
         const int x = roundi(145.0f + 15.0f * fx.r());
         const int t = roundi(40.0f + 30.0f * fx.r());
         const int c = headColour(fx, 1);
-        volleyStreak(fx, x, t, c, hop);
+        volleyStreak(fx, x, t, c, hopPasses);
     }
 }
 

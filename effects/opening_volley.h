@@ -7,9 +7,9 @@
 namespace sv::fx {
 
 // One streak: a 6-point dash in column x that hops up 5 rows at a time while
-// h <= heightLimit, each dash shown for `hop` passes and then drawn again in
+// h <= heightLimit, each dash shown for `hopPasses` passes and then drawn again in
 // colour 0. Returns the number of hops.
-int volleyStreak(Fx& fx, int x, int heightLimit, int colour, long hop);
+int volleyStreak(Fx& fx, int x, int heightLimit, int colour, long hopPasses);
 
 // Fifteen streaks from the middle of the skyline; leaves nothing drawn.
 void openingVolley(Fx& fx);

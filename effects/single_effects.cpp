@@ -10,8 +10,8 @@ constexpr double Radius = 400;
 
 // Tools 1 and 2: the opening flashed stage by stage, then a body pair that
 // sags four rows and goes out.
-void burst(Fx& fx, int tool, int px, int py, long d) {
-    const long opening[3] = {5 * d, 7 * d, 10 * d};
+void burst(Fx& fx, int tool, int px, int py, long stepPasses) {
+    const long opening[3] = {5 * stepPasses, 7 * stepPasses, 10 * stepPasses};
     const auto stages = burstOpening(-20);
     for (int i = 0; i < 3; ++i)
         flash(fx, stages[i].bank, px + stages[i].dx, py + stages[i].dy, opening[i]);
@@ -29,25 +29,25 @@ void burst(Fx& fx, int tool, int px, int py, long d) {
     fx.xorPut(other, ax, ay);
     if (fx.coinToss() == 1) fx.paletteFlip();
     const DripBody body{lead, ax, ay, 0};
-    drip(fx, std::span(&body, 1), 4, 8 * d);
+    drip(fx, std::span(&body, 1), 4, 8 * stepPasses);
     fx.xorPut(lead, ax, ay);
     fx.xorPut(other, ax, ay);
-    drip(fx, std::span(&body, 1), 4, 8 * d);
+    drip(fx, std::span(&body, 1), 4, 8 * stepPasses);
 }
 
 // Tool 3: two opening stages, then a shower pair that drips the way the
 // rocket leant.
-void shower(Fx& fx, int px, int py, int lean, long d) {
-    flash(fx, img::ShowerOpening1, px - 20, py - 5, 10 * d);
-    flash(fx, img::ShowerOpening2, px - 35, py - 5, 10 * d);
+void shower(Fx& fx, int px, int py, int lean, long stepPasses) {
+    flash(fx, img::ShowerOpening1, px - 20, py - 5, 10 * stepPasses);
+    flash(fx, img::ShowerOpening2, px - 35, py - 5, 10 * stepPasses);
     if (fx.coinToss() == 1) fx.paletteFlip();
 
     const int ax = px - 45, ay = py - 10;
     const bool first = fx.coinToss() == 1;
     const int lead = first ? img::ShowerA : img::ShowerB;
     const int other = first ? img::ShowerB : img::ShowerA;
-    const long pause1 = first ? 20 * d : 10 * d;
-    const long pause2 = first ? 20 * d : 15 * d;
+    const long pause1 = first ? 20 * stepPasses : 10 * stepPasses;
+    const long pause2 = first ? 20 * stepPasses : 15 * stepPasses;
 
     fx.xorPut(lead, ax, ay);
     fx.xorPut(other, ax, ay);
@@ -58,35 +58,35 @@ void shower(Fx& fx, int px, int py, int lean, long d) {
     drip(fx, std::span(&body, 1), 4, pause2);
 }
 
-// Tool 4: the star, paced by the star delay k.
-void star(Fx& fx, int x0, int px, int py, long k) {
+// Tool 4: the star, paced by the star delay of `starPasses` passes.
+void star(Fx& fx, int x0, int px, int py, long starPasses) {
     const int drift = x0 > 150 ? -1 : (x0 < 150 ? 1 : 0);
     const int ax = px - 30, ay = py - 25;
 
     fx.xorPut(img::StarOpening1, px - 10, py - 10);
-    fx.delay(k);
+    fx.delay(starPasses);
     fx.xorPut(img::StarOpening2, px - 20, py - 17);
-    fx.delay(k);
+    fx.delay(starPasses);
     if (fx.coinToss() == 1) fx.paletteFlip();
     fx.xorPut(img::StarA, ax, ay);
     fx.xorPut(img::StarB, ax, ay);
     if (fx.coinToss() == 0) fx.paletteFlip();
     const DripBody body{img::StarA, ax, ay, static_cast<double>(drift)};
-    drip(fx, std::span(&body, 1), 2, 2 * k);
+    drip(fx, std::span(&body, 1), 2, 2 * starPasses);
     fx.xorPut(img::StarOpening1, px - 10, py - 10);
-    fx.delay(k);
+    fx.delay(starPasses);
     fx.xorPut(img::StarOpening2, px - 20, py - 17);
-    fx.delay(k);
+    fx.delay(starPasses);
     fx.xorPut(img::StarA, ax, ay);
     fx.xorPut(img::StarB, ax, ay);
-    drip(fx, std::span(&body, 1), 2, 5 * k);
+    drip(fx, std::span(&body, 1), 2, 5 * starPasses);
 }
 
 }  // namespace
 
 void singleEffect(State& state, Machine& machine, int tool) {
     Fx fx(state, machine);
-    const std::int16_t d = stepDelay(fx.delayUnit(), 0.5f);
+    const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 0.5f);
     const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         Rocket rocket;
@@ -96,19 +96,19 @@ void singleEffect(State& state, Machine& machine, int tool) {
         rocket.lean = fx.coinToss() == 1 ? 1 : -1;
         rocket.colour = headColour(fx, 2);
 
-        rocketClimb(fx, rocket, Radius, d);
+        rocketClimb(fx, rocket, Radius, stepPasses);
         apexCap(fx, rocket.x - 5, 179 - rocket.height);
         const int px = rocket.x, py = 185 - rocket.height;
 
-        long closingPause = 20L * d;
+        long closingPause = 20L * stepPasses;
         switch (tool) {
         case 1:
-        case 2: burst(fx, tool, px, py, d); break;
-        case 3: shower(fx, px, py, rocket.lean, d); break;
+        case 2: burst(fx, tool, px, py, stepPasses); break;
+        case 3: shower(fx, px, py, rocket.lean, stepPasses); break;
         default: {
-            const std::int16_t k = stepDelay(fx.delayUnit(), 10.0f);
-            star(fx, rocket.x0, px, py, k);
-            closingPause = 20L * k;
+            const std::int16_t starPasses = stepDelay(fx.delayUnit(), 10.0f);
+            star(fx, rocket.x0, px, py, starPasses);
+            closingPause = 20L * starPasses;
         }
         }
         fx.delay(closingPause);

@@ -7,8 +7,8 @@ namespace sv::fx {
 
 void threeBursts(State& state, Machine& machine) {
     Fx fx(state, machine);
-    std::int16_t d = stepDelay(fx.delayUnit(), 1.0f);
-    if (fx.calibrationTime() > 0.5f) d = 0;
+    std::int16_t stepPasses = stepDelay(fx.delayUnit(), 1.0f);
+    if (fx.calibrationTime() > 0.5f) stepPasses = 0;
     const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
@@ -21,7 +21,7 @@ void threeBursts(State& state, Machine& machine) {
         const int zeroBecomes[3] = {3, 1, 2};
         for (int i = 0; i < 3; ++i) rockets[i].colour = headColour(fx, zeroBecomes[i]);
 
-        lockstepClimb(fx, rockets, 175, d);
+        lockstepClimb(fx, rockets, 175, stepPasses);
         for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
 
         int px[3], py[3];

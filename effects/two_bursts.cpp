@@ -7,8 +7,8 @@ namespace sv::fx {
 
 void twoBursts(State& state, Machine& machine) {
     Fx fx(state, machine);
-    std::int16_t d = stepDelay(fx.delayUnit(), 0.5f);
-    if (fx.calibrationTime() > 0.5f) d = 0;
+    std::int16_t stepPasses = stepDelay(fx.delayUnit(), 0.5f);
+    if (fx.calibrationTime() > 0.5f) stepPasses = 0;
     const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
@@ -16,10 +16,10 @@ void twoBursts(State& state, Machine& machine) {
         rockets[0].colour = headColour(fx, 3);
         rockets[1].colour = headColour(fx, 2);
 
-        lockstepClimb(fx, rockets, 175, d);
+        lockstepClimb(fx, rockets, 175, stepPasses);
         for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
 
-        const long b = fx.calibrationTime() < 0.3f ? 8L * d : 2L * d;
+        const long stagePasses = fx.calibrationTime() < 0.3f ? 8L * stepPasses : 2L * stepPasses;
         int px[2], py[2];
         for (int i = 0; i < 2; ++i) {
             px[i] = rockets[i].x;
@@ -29,7 +29,7 @@ void twoBursts(State& state, Machine& machine) {
         const auto stages = burstOpening(-15);
         for (const Stage& st : stages) {
             for (int i = 0; i < 2; ++i) fx.xorPut(st.bank, px[i] + st.dx, py[i] + st.dy);
-            fx.delay(b);
+            fx.delay(stagePasses);
         }
 
         const bool leftB = fx.coinToss() == 1;
@@ -38,13 +38,13 @@ void twoBursts(State& state, Machine& machine) {
             {leftB ? img::LargeA : img::LargeB, px[1] - 50, py[1] - 40, 0},
         };
         for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
-        fx.delay(b);
+        fx.delay(stagePasses);
         drip(fx, bodies, 4, std::nullopt);
 
         for (const Stage& st : stages)
             for (int i = 0; i < 2; ++i) fx.xorPut(st.bank, px[i] + st.dx, py[i] + st.dy);
         for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
-        fx.delay(b);
+        fx.delay(stagePasses);
         drip(fx, bodies, 4, std::nullopt);
         fx.closingRestore();
     }

@@ -7,18 +7,18 @@ namespace sv::fx {
 
 void twoShowers(State& state, Machine& machine) {
     Fx fx(state, machine);
-    std::int16_t d = stepDelay(fx.delayUnit(), 0.5f);
+    std::int16_t stepPasses = stepDelay(fx.delayUnit(), 0.5f);
     // Slow machines keep a fixed pause here rather than none.
-    if (fx.calibrationTime() > 0.5f) d = 25;
+    if (fx.calibrationTime() > 0.5f) stepPasses = 25;
     const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
         auto rockets = sideRockets(fx, 145, 155);  // both heads in colour 3
 
-        lockstepClimb(fx, rockets, 175, d);
+        lockstepClimb(fx, rockets, 175, stepPasses);
         for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
 
-        const long b = 2L * d;
+        const long stagePasses = 2L * stepPasses;
         int px[2], py[2];
         for (int i = 0; i < 2; ++i) {
             px[i] = rockets[i].x;
@@ -31,10 +31,10 @@ void twoShowers(State& state, Machine& machine) {
 
         for (int i = 0; i < 2; ++i) fx.xorPut(sparks[i], px[i] - 10, py[i] - 10);
         both(img::ShowerOpening1, -20, -5);
-        fx.delay(5 * b);
+        fx.delay(5 * stagePasses);
         both(img::ShowerOpening1, -20, -5);
         both(img::ShowerOpening2, -35, -5);
-        fx.delay(5 * b);
+        fx.delay(5 * stagePasses);
         if (fx.coinToss() == 0) fx.paletteFlip();
 
         const bool variantA = fx.coinToss() == 0;
@@ -50,12 +50,12 @@ void twoShowers(State& state, Machine& machine) {
         bodies();
         drip(fx, drips, 4, std::nullopt);
         if (fx.coinToss() == 0) fx.paletteFlip();
-        if (variantA) fx.delay(5 * b);
+        if (variantA) fx.delay(5 * stagePasses);
         bodies();
-        drip(fx, drips, 4, 5 * b);
+        drip(fx, drips, 4, 5 * stagePasses);
 
         both(img::ShowerOpening2, -35, -5);
-        fx.delay(5 * b);
+        fx.delay(5 * stagePasses);
         for (int i = 0; i < 2; ++i) fx.xorPut(sparks[i], px[i] - 10, py[i] - 10);
         fx.closingRestore();
     }

@@ -7,11 +7,11 @@ namespace sv::fx {
 
 void twoStars(State& state, Machine& machine) {
     Fx fx(state, machine);
-    const std::int16_t d = stepDelay(fx.delayUnit(), 5.0f);
+    const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 5.0f);
     // The climb waits a seventh of the star's step, and not at all on slow machines.
     const Pause climbPause = fx.calibrationTime() > 0.5f
                                  ? Pause{}
-                                 : Pause{roundi(static_cast<float>(d) / 7.0f)};
+                                 : Pause{roundi(static_cast<float>(stepPasses) / 7.0f)};
     const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
@@ -32,9 +32,9 @@ void twoStars(State& state, Machine& machine) {
         };
 
         both(img::StarOpening1, -10, -10);
-        fx.delay(d);
+        fx.delay(stepPasses);
         both(img::StarOpening2, -20, -17);
-        fx.delay(d);
+        fx.delay(stepPasses);
 
         const bool leftB = fx.coinToss() == 1;
         const DripBody bodies[2] = {
@@ -42,11 +42,11 @@ void twoStars(State& state, Machine& machine) {
             {leftB ? img::StarA : img::StarB, px[1] - 30, py[1] - 25, 1},
         };
         for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
-        drip(fx, bodies, 4, d, PauseAt::Before);
+        drip(fx, bodies, 4, stepPasses, PauseAt::Before);
         both(img::StarOpening1, -10, -10);
         both(img::StarOpening2, -20, -17);
         for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
-        drip(fx, bodies, 4, d, PauseAt::Before);
+        drip(fx, bodies, 4, stepPasses, PauseAt::Before);
         fx.closingRestore();
     }
 }

@@ -13,56 +13,61 @@ namespace sv {
 
 namespace {
 
-// "Stars & Stripes Forever", in 2/2, one bar a second: intro, first strain,
-// the trio in A-flat (long notes, each reached by two short ones), the break
-// strain of stabs and chromatic runs, the trio's first phrase again (slots
-// 33-36 are slots 10-13, so those fragments set their own octave and
-// articulation) and a closing cadence. The only song that changes
-// articulation: stabs and accents staccato, the rest normal.
+// "Stars & Stripes Forever", in 2/2 at one bar a second, the tune line of
+// the 1896 piano edition (the comments give its bar numbers): the rising
+// pickup, the intro, the first strain with its first ending, the trio in
+// A-flat, the break strain from its chromatic runs on, then the trio again
+// for three phrases and its last cadence. Slots 33-36 are slots 10-13 (the
+// trio's first twelve bars, heard twice), so each of those sets its octave
+// and length, and both places enter them in normal articulation. Ties the
+// notation cannot hold as one note (bars 65-66) are struck twice. The only
+// song that changes articulation: repeated notes and stabs staccato, runs
+// and the trio normal.
 constexpr std::string_view Song1[] = {
-    "MBT240O1L8GB->E-GMSL4B-.MNL8",
-    "gab-b>cc+dmsl4e-.mnl8dc<b-agfe-l4dfl2b-",
-    "o2msl4b-l8b-al4b->c<b-gmne-l8fg",
-    "l4a-l8gfl4ga-l2b-l4b-p4",
-    "msl4>cl8c<bl4>cdmne-c<a-l8b->c",
-    "l4<b-l8a-gl4fgl2a-l4a-p4",
-    "msl4gl8gf+l4ga-mnb-ge-l8gb-",
-    "l4>e-l8dcl4<b-a-gfe-f",
-    "l4gb-a-fl2e-l4e-p4l8<b->cde-fga-b-",
-    "o2mnl2>c.l8c<b-l2a-.l8a-g",
-    "o2l1b-l2b-.l8b->c",
-    "o3l2d-.l8d-cl2<b-.l8>c<b-",
-    "o2l1a-l2a-l4p4b-",
-    "o2l2>c.l8c<b-l2a-.l8a-gl1b-",
-    "l2b-.l8b->cl2d-.l8d-cl2<b-.l8b-a-",
-    "l2g.l8ga-l2b-l4p4b-l2>c.l8c<b-",
-    "l2a-.l8a-gl1b-l2b-.l8b->c",
-    "l2d-.l8d-cl2<b-.l8>c<b-l1a-",
-    "l2a-l4p4e-l2a-.l8ga-l2b-.l8ab-",
-    "l2>c.l8<b->cl1d-l2c.l8cd-",
-    "l2c<b-l1a-l2a-p2",
-    "o2msl4fp4fp4mnl8fee-dd-c<bb-",
-    "o2msl4a-p4a-p4mnl8a-gg-fee-dd-",
-    "o3msl4cp4cp4mnl8c<bb-aa-gg-f",
-    "o3msl4d-c<b-a-mnl2g>c",
-    "o3msl4fp4fp4mnl8<fee-dd-c<bb-",
-    "o3msl4a-p4a-p4mnl8<a-gg-fee-dd-",
-    "o3msl4d-p4d-p4mnl8d-c<bb-aa-gg-",
-    "o3msl4e-d-c<b-mnl2a-e-",
-    "o2msl4e-p4e-p4l2e-dl4d-p4d-p4l2d-c",
-    "mnl4<b-p4b-p4l2b-al4a-p4a-p4l2a-g",
-    "l8>e-fga-b->cd-e-l4d-c<b-a-l2gfe-l4p4b-",
-    "o2mnl2>c.l8c<b-l2a-.l8a-g",
-    "o2l1b-l2b-.l8b->c",
-    "o3l2d-.l8d-cl2<b-.l8>c<b-",
-    "o2l1a-l2a-l4p4b-",
-    "o3l2c.l8cd-l2e-l4d-<b-l1a-l4e-l2a-.P1p1",
+    "MBT240O1L8GB->E-GMSL4B-.MNL8",          // pickup: the E-flat chord rising
+    "b->l2e-l4d.l8e-l4cl2e-l4fg-ga-a",       // 1-3 (the eighth before bar 1 completes the pickup)
+    "b-p4<l2b-msl4>gp8l8gl4gggp8l8gl4a-a-",  // 4-6
+    "mnl8fefgl4fe-dcd<b-msb-p8l8b-l4b-b-",   // 7-9
+    "b-p8l8b-l4bbmnl8>c<b>ce-l4dc<l2b.l4b",  // 10-12
+    "msb-p8l8b-l4>e-p8l8c<l4b-ab-g",         // 13-14
+    "mnf<l8b-ab-al4b->f<l8b-ab-al4b-",       // 15-16
+    ">msb-p8l8b-l4>e-p8l8c<l4b-ab-g-",       // 17-18
+    "mnf<l8agagl4ab-p4>l2b-",                // 19-20
+    "o3l2e-l4d-cl2cl4<b>c",                  // 39-40
+    "o3l1c.l4<b>cl2cl4<b>c",                 // 41-43
+    "o3l2e-l4c.l8e-l1d-<l2b-b-",             // 44-46
+    "o2l2b-l4ab-l2b-l4ab->l1d-.l4c<b-",      // 47-50
+    ">cl2e-.f.l4f",                          // 51-52
+    "<l1b-.>l2e-",                           // 53-54
+    "e-l4d-cl2cl4<b>c",                      // 55-56
+    "l1c.l4<b>cl2cl4<b>c",                   // 57-59
+    "d-c<b-.l8gl1b-",                        // 60-61
+    "l2a-a-a-l4ga-l2bl4b-a-",                // 62-64
+    "l1a-l4a-a-b->c",                        // 65-66
+    "l8e-p8<l4a-b->cl8e-p8<l4e-f>c",         // 67-68
+    "<l1b-l4a-p2.p1",                        // 69-71
+    "msp2fep2fgl2ep2",                       // 72-74
+    "p1p2l4a-gp2a-b-l2gmnl8e-gb->d-",        // 75-78
+    "msl4e.l8el4eemnee-dd-",                 // 79-80
+    "c<bb-aa-g-l8fa>ce-",                    // 81-82
+    "msl4g-.l8g-l4g-g-mng-fee-",             // 83-84
+    "dd-c<bb-a-l8gb->e-gmsl4b-.l8b-",        // 85-86, 87 begins
+    "l4b-b-b-b-mnl8<gb->e-gmsl4b-.l8b-",     // 87-88, 89 begins
+    "l4b-b-b-b-mnl8<gb->e-g",                // 89-90
+    "msl4b-.l8b-l4a.l8al4a-.l8a-l4g.l8g",    // 91-92
+    "l4g-.l8g-l4f.l8fmnl4ee-fe-",            // 93-94
+    "o3l2e-l4d-cl2cl4<b>c",                  // 95-96 = 39-40
+    "o3l1c.l4<b>cl2cl4<b>c",                 // 97-99 = 41-43
+    "o3l2e-l4c.l8e-l1d-<l2b-b-",             // 100-102 = 44-46
+    "o2l2b-l4ab-l2b-l4ab->l1d-.l4c<b-",      // 103-106 = 47-50
+    "l1b-l4a-p4a-P1p1",                      // 125, 127 and the closing rests
 };
 
 // "Semper Fideis", in 6/8 from a half-bar pickup: fanfare at 240, then 210
 // from the end of slot 3; first strain low (octave 1), second strain, the
-// bugle call of the trio and the last strain. Every fragment ends on a bar
-// line.
+// trio's trumpet theme in F as the march has it (slots 16-20; its tied notes
+// are struck twice, as the notation has no ties) and the last strain. Every
+// fragment ends on a bar line.
 constexpr std::string_view Song2[] = {
     "MBt240 o2L8GP8P8>L4GL8EC+L4D",
     "l4e.l8dl4c<l8bal4gl8f+gl4al2g",
@@ -79,11 +84,11 @@ constexpr std::string_view Song2[] = {
     "l2c.l4el8el4fl8gl4al8gl4fl8e",
     "l4dl8c+l4dl8el4fl8al4>dl8c",
     "l4<bl8al4gl8bl2>c.",
-    "o2l4gl8>cl4el8gl2e.l4cl8el4gl8e",
-    "l2c.l4<gl8>cl4el8gl2c.",
-    "l4gl8el4cl8el2g.l4el8gl4el8c",
-    "l2<g.l4gl8>cl4el8gl2e.c.",
-    "l4gl8el4cl8<gl2>c.l2c.",
+    "o2l2a.l8afa>l4c<l8a>l2c.",
+    "<a.f.l8fcfl4al8f",
+    "l2c.l4c.>c.<l2a.",
+    "l8afa>l4c<l8a>l2c.<a.",
+    "c.l8cfa>l4c<l8cl2f.l4f.p4.",
     "o2l4e.f.gl8al4gl8fl4e.d.",
     "l2c.l4d.e.fl8gl4fl8e",
     "l4d.<g.>l2c.l4e.g.",
@@ -94,17 +99,19 @@ constexpr std::string_view Song2[] = {
     "l4dl8fl4el8dl4<bl8>dl4cl8<bl2>c.P1p1",
 };
 
-// "Star Spangled Banner", in C, 3/4.
+// "Star Spangled Banner", in C, 3/4. The pickups ("whose broad", "what so",
+// "at the" and their returns) are a dotted eighth and a sixteenth; the first
+// fragment keeps its even eighths.
 constexpr std::string_view Song3[] = {
     "MBt120o2l8gel4ceg>l2cl8edl4c<",
-    "ef+l2gl8ggl4>e.l8dl4c<l2bl8ab",
-    ">l4cc<gecl8gel4ceg>l2cl8edl4c<ef+",
-    "l2gl8ggl4>e.l8dl4c<l2bl8ab>l4cc<gecl8>ee",
-    "l4efgl2gl8fel4defl2fl4fe.l8dl4c<l2bl8ab",
+    "ef+l2gl8g.l16gl4>e.l8dl4c<l2bl8a.l16b",
+    ">l4cc<gecl8g.l16el4ceg>l2cl8e.l16d",
+    "l4c<ef+l2gl8g.l16gl4>e.l8dl4c<l2b",
+    "l8a.l16b>l4cc<gecl8>eel4efgl2g",
+    "l8fel4defl2fl4fe.l8dl4c<l2bl8a.l16b",
     ">l4c<ef+l2gl4g>ccl8c<bl4aaa",
-    ">l4dl8fedcl4c<bl8gg>l4c.l8def",
-    "l2gl8cdl4e.l8f",
-    "l4dl2c.p1p1",
+    ">l4dl8fedcl4c<bl8g.l16g>l4c.l8def",
+    "l2gl8cdl4e.l8fl4dl2c.p1p1",
 };
 
 // "America" (America the Beautiful), in C, 4/4 with a pickup.

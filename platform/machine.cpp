@@ -22,6 +22,21 @@ void Machine::trace(const std::string& line) {
 }
 
 namespace {
+
+// Raises an event handler's flag while it runs, so service() does not enter it
+// again from inside, and lowers it however the handler ends (a handler may
+// leave by PlatformError or ProgramEnd).
+class HandlerRunning {
+public:
+    explicit HandlerRunning(bool& flag) : flag_(flag) { flag_ = true; }
+    ~HandlerRunning() { flag_ = false; }
+    HandlerRunning(const HandlerRunning&) = delete;
+    HandlerRunning& operator=(const HandlerRunning&) = delete;
+
+private:
+    bool& flag_;
+};
+
 std::string num(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.6g", v);
@@ -54,24 +69,12 @@ void Machine::service() {
     backend_.present(screen_);
     if (f1Pending_ && f1Handler_ && !inF1Handler_) {
         f1Pending_ = false;
-        inF1Handler_ = true;
-        try {
-            f1Handler_();
-        } catch (...) {
-            inF1Handler_ = false;
-            throw;
-        }
-        inF1Handler_ = false;
+        HandlerRunning running(inF1Handler_);
+        f1Handler_();
     }
     if (playOn_ && playHandler_ && !inPlayHandler_ && sound_.waiting(t) < playThreshold_) {
-        inPlayHandler_ = true;
-        try {
-            playHandler_();
-        } catch (...) {
-            inPlayHandler_ = false;
-            throw;
-        }
-        inPlayHandler_ = false;
+        HandlerRunning running(inPlayHandler_);
+        playHandler_();
     }
 }
 
@@ -132,8 +135,6 @@ void Machine::plot(double x, double y, int colour) {
     screen_.plot(x, y, colour);
     charge(cost::Point);
 }
-
-void Machine::erase(double x, double y, int colour) { plot(x, y, colour); }
 
 int Machine::point(int x, int y) {
     int c = screen_.point(x, y);
@@ -369,6 +370,7 @@ std::size_t Machine::loadMemoryImage(const std::string& name, std::span<std::uin
 }
 
 void Machine::saveMemoryImage(const std::string& name, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > MaxMemoryImageBytes) throw PlatformError("cannot write " + name + ": too big for a memory image");
     writeFile(name, encodeMemoryImage(bytes));
 }
 

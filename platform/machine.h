@@ -73,7 +73,6 @@ public:
     void printNumber(long value, bool lineEnd = false);
     void printUsing(std::string_view picture, double value, bool lineEnd = false);
     void plot(double x, double y, int colour = 3);
-    void erase(double x, double y, int colour = 0);
     int point(int x, int y);
     void line(double x1, double y1, double x2, double y2, int colour);
     void lineTo(double x2, double y2, int colour);
@@ -155,7 +154,6 @@ private:
     std::function<void()> f1Handler_;
     bool f1Pending_ = false;
     bool inF1Handler_ = false;
-    bool inService_ = false;
     double due_ = 0;
     std::uint32_t rng_ = 0x50000;
 };

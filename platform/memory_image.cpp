@@ -1,11 +1,14 @@
 #include "platform/memory_image.h"
 
-#include <algorithm>
+#include <stdexcept>
 
 namespace sv {
 
 std::string encodeMemoryImage(std::span<const std::uint8_t> bytes) {
-    std::size_t n = std::min<std::size_t>(bytes.size(), 0xFFFF);
+    if (bytes.size() > MaxMemoryImageBytes)
+        throw std::length_error("a memory image holds at most " + std::to_string(MaxMemoryImageBytes) + " bytes, not " +
+                                std::to_string(bytes.size()));
+    const std::size_t n = bytes.size();
     std::string out;
     out.reserve(7 + n);
     out += static_cast<char>(0xFD);

@@ -3,6 +3,7 @@
 // optional trailing 0x1A.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,11 @@
 
 namespace sv {
 
+// The length is one 16-bit word.
+constexpr std::size_t MaxMemoryImageBytes = 0xFFFF;
+
+// The file of `bytes`. Throws std::length_error when there are more than
+// MaxMemoryImageBytes: a file cut short would load as a different image.
 std::string encodeMemoryImage(std::span<const std::uint8_t> bytes);
 // The payload, or nullopt when the header or the length is wrong.
 std::optional<std::span<const std::uint8_t>> decodeMemoryImage(std::string_view file);

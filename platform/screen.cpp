@@ -212,7 +212,7 @@ int Screen::draw(std::string_view commands) {
         }
         long n = number(1);
         int x = lastX_, y = lastY_;
-        drawn += line(x, y, x + dx * n, y + dy * n, drawColour_);
+        drawn += line(x, y, static_cast<double>(x + dx * n), static_cast<double>(y + dy * n), drawColour_);
     }
     return drawn;
 }

@@ -99,7 +99,6 @@ public:
     int cursorRow() const { return row_; }
     int cursorCol() const { return col_; }
     int foreground() const { return fg_; }
-    int textBackground() const { return bg_; }
     std::pair<int, int> lastPoint() const { return {lastX_, lastY_}; }
 
     // Renders the screen one pixel per font pixel: 320 x 200 in graphics mode

@@ -67,133 +67,158 @@ double lengthSeconds(int length, int tempo) { return (4.0 / length) * (60.0 / te
 
 bool inRange(long v, long lo, long hi) { return v >= lo && v <= hi; }
 
-}  // namespace
+// One music string being parsed: one member per command, each reading its
+// arguments and returning false at a fault, which ends the string.
+class MusicParser {
+public:
+    MusicParser(std::string_view music, MusicState& state) : in_(music), state_(state) {}
 
-std::vector<Note> parseMusic(std::string_view music, MusicState& state) {
-    static constexpr int Semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    std::vector<Note> notes;
-    Reader in(music);
+    std::vector<Note> run() {
+        while (!in_.atEnd())
+            if (!command(in_.take())) break;
+        return std::move(notes_);
+    }
 
-    auto addNote = [&](int note, int length, double dots) {
-        if (dots <= 0) return false;
-        double seconds = lengthSeconds(length, state.tempo) * dots;
-        if (note < 0) {
-            notes.push_back({0, 0, seconds});
-            return true;
-        }
-        double sound = seconds * state.articulation;
-        notes.push_back({noteFrequency(note), sound, seconds - sound});
-        return true;
-    };
-
-    while (!in.atEnd()) {
-        char c = in.take();
+private:
+    bool command(char c) {
         switch (c) {
-        case 'M': {
-            char mode = in.take();
-            if (mode == 'N') state.articulation = 7.0 / 8.0;
-            else if (mode == 'S') state.articulation = 3.0 / 4.0;
-            else if (mode == 'L') state.articulation = 1.0;
-            else if (mode == 'B' || mode == 'F') {}  // everything plays in the background
-            else return notes;
-            break;
-        }
-        case 'T': {
-            long t = in.number();
-            if (!inRange(t, 32, 255)) return notes;
-            state.tempo = static_cast<int>(t);
-            break;
-        }
-        case 'O': {
-            long o = in.number();
-            if (!inRange(o, 0, 6)) return notes;
-            state.octave = static_cast<int>(o);
-            break;
-        }
-        case '>': state.octave = std::min(state.octave + 1, 6); break;
-        case '<': state.octave = std::max(state.octave - 1, 0); break;
-        case 'L': {
-            long l = in.number();
-            if (!inRange(l, 1, 64)) return notes;
-            state.length = static_cast<int>(l);
-            break;
-        }
-        case 'P': {
-            long l = in.number();
-            if (!inRange(l, 1, 64)) return notes;
-            if (!addNote(-1, static_cast<int>(l), in.dots())) return notes;
-            break;
-        }
-        case 'N': {
-            long n = in.number();
-            if (!inRange(n, 0, 84)) return notes;
-            if (!addNote(static_cast<int>(n) - 1, state.length, in.dots())) return notes;
-            break;
-        }
-        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
-            int note = state.octave * 12 + Semitone[c - 'A'];
-            char accidental = in.peek();
-            if (accidental == '+' || accidental == '#') {
-                in.take();
-                ++note;
-            } else if (accidental == '-') {
-                in.take();
-                --note;
-            }
-            if (!inRange(note, 0, 83)) return notes;
-            int length = state.length;
-            if (std::isdigit(static_cast<unsigned char>(in.peek()))) {
-                long l = in.number();
-                if (!inRange(l, 1, 64)) return notes;
-                length = static_cast<int>(l);
-            }
-            if (!addNote(note, length, in.dots())) return notes;
-            break;
-        }
-        case ';': break;
-        default: return notes;
+        case 'M': return mode();
+        case 'T': return tempo();
+        case 'O': return octave();
+        case '>': return octaveStep(+1);
+        case '<': return octaveStep(-1);
+        case 'L': return defaultLength();
+        case 'P': return pause();
+        case 'N': return numberedNote();
+        case ';': return true;
+        default: return c >= 'A' && c <= 'G' && letterNote(c);
         }
     }
-    return notes;
-}
+
+    // MN normal, MS staccato, ML legato; MB and MF are accepted, as
+    // everything plays in the background.
+    bool mode() {
+        const char m = in_.take();
+        if (m == 'N') state_.articulation = 7.0 / 8.0;
+        else if (m == 'S') state_.articulation = 3.0 / 4.0;
+        else if (m == 'L') state_.articulation = 1.0;
+        else if (m != 'B' && m != 'F') return false;
+        return true;
+    }
+
+    bool tempo() {
+        const long t = in_.number();
+        if (!inRange(t, 32, 255)) return false;
+        state_.tempo = static_cast<int>(t);
+        return true;
+    }
+
+    bool octave() {
+        const long o = in_.number();
+        if (!inRange(o, 0, 6)) return false;
+        state_.octave = static_cast<int>(o);
+        return true;
+    }
+
+    // > and <: one octave up or down, held within 0-6.
+    bool octaveStep(int step) {
+        state_.octave = std::clamp(state_.octave + step, 0, 6);
+        return true;
+    }
+
+    bool defaultLength() {
+        const long l = in_.number();
+        if (!inRange(l, 1, 64)) return false;
+        state_.length = static_cast<int>(l);
+        return true;
+    }
+
+    bool pause() {
+        const long l = in_.number();
+        if (!inRange(l, 1, 64)) return false;
+        return add(-1, static_cast<int>(l), in_.dots());
+    }
+
+    // N0-N84: note n - 1 of the whole range at the default length; N0 rests.
+    bool numberedNote() {
+        const long n = in_.number();
+        if (!inRange(n, 0, 84)) return false;
+        return add(static_cast<int>(n) - 1, state_.length, in_.dots());
+    }
+
+    // A-G in the current octave, with an optional sharp (+ or #) or flat (-)
+    // and an optional length of its own.
+    bool letterNote(char letter) {
+        static constexpr int Semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+        int note = state_.octave * 12 + Semitone[letter - 'A'];
+        const char accidental = in_.peek();
+        if (accidental == '+' || accidental == '#') {
+            in_.take();
+            ++note;
+        } else if (accidental == '-') {
+            in_.take();
+            --note;
+        }
+        if (!inRange(note, 0, 83)) return false;
+        int length = state_.length;
+        if (std::isdigit(static_cast<unsigned char>(in_.peek()))) {
+            const long l = in_.number();
+            if (!inRange(l, 1, 64)) return false;
+            length = static_cast<int>(l);
+        }
+        return add(note, length, in_.dots());
+    }
+
+    // Queues note `note` (a rest when negative) of length 1/`length`,
+    // lengthened by `dots`; a fault when the dots were (0).
+    bool add(int note, int length, double dots) {
+        if (dots <= 0) return false;
+        const double seconds = lengthSeconds(length, state_.tempo) * dots;
+        if (note < 0) {
+            notes_.push_back({0, 0, seconds});
+            return true;
+        }
+        const double sound = seconds * state_.articulation;
+        notes_.push_back({noteFrequency(note), sound, seconds - sound});
+        return true;
+    }
+
+    Reader in_;
+    MusicState& state_;
+    std::vector<Note> notes_;
+};
+
+}  // namespace
+
+std::vector<Note> parseMusic(std::string_view music, MusicState& state) { return MusicParser(music, state).run(); }
 
 std::vector<Note> Sound::parse(std::string_view music) {
-    std::lock_guard lock(mutex_);
     return parseMusic(music, state_);
 }
 
 int Sound::room() const {
-    std::lock_guard lock(mutex_);
     int busy = 0;
     for (const Timed& t : queue_) busy += t.end() > now_ ? 1 : 0;
     return QueueSize - busy;
 }
 
 void Sound::enqueue(std::span<const Note> notes, double now) {
-    std::vector<Timed> added;
-    {
-        std::lock_guard lock(mutex_);
-        double last = queue_.empty() ? -std::numeric_limits<double>::infinity() : queue_.back().end();
-        double start = last >= now ? last : std::max(now, renderedTo_);
-        for (const Note& n : notes) {
-            queue_.push_back({start, n});
-            added.push_back(queue_.back());
-            start += n.length();
-        }
+    const double last = queue_.empty() ? -std::numeric_limits<double>::infinity() : queue_.back().end();
+    double start = last >= now ? last : std::max(now, renderedTo_);
+    for (const Note& note : notes) {
+        queue_.push_back({start, note});
+        if (onNote) onNote(start, note);
+        start += note.length();
     }
-    if (onNote)
-        for (const Timed& t : added) onNote(t.start, t.note);
 }
 
 int Sound::waiting(double now) const {
-    std::lock_guard lock(mutex_);
     int n = 0;
     for (const Timed& t : queue_) n += t.start > now ? 1 : 0;
     return n;
 }
 
 void Sound::advance(double now) {
-    std::lock_guard lock(mutex_);
     now_ = std::max(now_, now);
     while (!queue_.empty()) {
         double end = queue_.front().end();
@@ -203,18 +228,15 @@ void Sound::advance(double now) {
 }
 
 void Sound::beep(double now) {
-    std::lock_guard lock(mutex_);
     beepStart_ = std::max(now, renderedTo_);
     ++beeps_;
 }
 
 int Sound::beeps() const {
-    std::lock_guard lock(mutex_);
     return beeps_;
 }
 
 double Sound::queueEnd() const {
-    std::lock_guard lock(mutex_);
     return queue_.empty() ? 0 : queue_.back().end();
 }
 
@@ -249,7 +271,6 @@ double Sound::sample(double t, double& phase, double frequency, double start, do
 }
 
 void Sound::render(std::int64_t from, std::span<std::int16_t> out) {
-    std::lock_guard lock(mutex_);
     std::size_t next = 0;  // the first queued note that has not ended
     for (std::size_t i = 0; i < out.size(); ++i) {
         double t = static_cast<double>(from + static_cast<std::int64_t>(i)) / SampleRate;

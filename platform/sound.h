@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,8 +38,9 @@ double noteFrequency(int note);
 std::vector<Note> parseMusic(std::string_view music, MusicState& state);
 
 // The note queue and the synthesis. Times are seconds on the program clock;
-// sample index i is the instant i / SampleRate on that clock. Safe to use
-// from the program thread and an audio thread at once.
+// sample index i is the instant i / SampleRate on that clock. Not locked: one
+// thread uses it, the program's, which also renders the samples the audio
+// device plays (the window queues them; no audio callback thread exists).
 class Sound {
 public:
     static constexpr int SampleRate = 48000;
@@ -78,7 +78,6 @@ public:
     // Every note as it is queued: start time and the note, for --notes.
     std::function<void(double start, const Note&)> onNote;
 
-    const MusicState& musicState() const { return state_; }
     // When the last queued note ends (0 when nothing was ever queued).
     double queueEnd() const;
     // Beeps asked for so far.
@@ -92,7 +91,6 @@ private:
     };
     double sample(double t, double& phase, double frequency, double start, double sound) const;
 
-    mutable std::mutex mutex_;
     MusicState state_;
     std::deque<Timed> queue_;  // in start order, back to back
     double now_ = 0;           // time of the last advance()

@@ -46,10 +46,6 @@ const Tool& State::tool(int number) const {
     return number >= 1 && number <= 13 ? tools[static_cast<std::size_t>(number)] : none;
 }
 
-int State::currentTool() const {
-    return currentRoutine >= 0 && currentRoutine <= MaxRoutines ? toolNumber[static_cast<std::size_t>(currentRoutine)] : 0;
-}
-
 int State::currentRepeat() const {
     return currentRoutine >= 0 && currentRoutine <= MaxRoutines ? repeatCount[static_cast<std::size_t>(currentRoutine)] : 0;
 }

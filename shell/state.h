@@ -96,9 +96,13 @@ struct State {
 
     // Tool table lookups; a tool number outside 1-13 reads as empty.
     const Tool& tool(int number) const;
-    // The current routine's tool number and repeat count (0 when the index
-    // is outside the program's lists).
-    int currentTool() const;
+    // Whether the display is the demo. The demo is not a flag of its own: it
+    // is chosen with "d" at the main or post-show menu, and that key stays in
+    // lastKey until a screen reads the next one. The show then takes San
+    // Antonio and the demo's playlist, and the post-show menu forgets it.
+    bool demoChosen() const { return lastKey == "d"; }
+    // The current routine's repeat count (0 when the index is outside the
+    // program's lists).
     int currentRepeat() const;
 };
 

@@ -31,7 +31,7 @@ Step postShow(State& state, Machine& machine) {
     stopPlayback(machine);
     machine.textMode(40);
 
-    if (state.lastKey == "d") {
+    if (state.demoChosen()) {
         state.routineCount = 0;
         state.playlistLength = 0;
     }

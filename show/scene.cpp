@@ -14,7 +14,7 @@ enum class Skyline { NewYork, SanAntonio, SanFrancisco, User };
 // The demo always shows San Antonio; otherwise the skyline choice decides,
 // and anything unknown (the empty choice included) is New York City.
 Skyline chosenSkyline(const State& state) {
-    if (state.lastKey == "d") return Skyline::SanAntonio;
+    if (state.demoChosen()) return Skyline::SanAntonio;
     if (state.skylineChoice == "2") return Skyline::SanAntonio;
     if (state.skylineChoice == "3") return Skyline::SanFrancisco;
     if (state.skylineChoice == "4") return Skyline::User;

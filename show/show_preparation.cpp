@@ -30,7 +30,7 @@ Step prepareShow(State& state, Machine& machine) {
     machine.print("MUSIC ??? (y/n) ", true);
     state.musicAnswer = askYesNo(machine);
     if (state.musicAnswer == "y") {
-        if (state.lastKey == "d") {
+        if (state.demoChosen()) {
             setDemoPlaylist(state);
         } else if (state.playlistLength == 0) {
             // The menu uses the text screen: draw the scene again afterwards.

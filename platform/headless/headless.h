@@ -17,10 +17,10 @@
 namespace sv {
 
 struct ScriptItem {
-    enum class Kind { Key, Shot };
+    enum class Kind { Press, Shot };
     enum class Timing { Asap, After, At };
-    Kind kind = Kind::Key;
-    Key key;           // Kind::Key
+    Kind kind = Kind::Press;
+    Key key;           // Kind::Press: the key pressed
     std::string shot;  // Kind::Shot: the dump's name
     Timing timing = Timing::Asap;
     double seconds = 0;

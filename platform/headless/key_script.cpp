@@ -68,17 +68,17 @@ std::vector<ScriptItem> parseKeyScript(std::string_view script) {
                 // text: one code-page-437 key per character, and none for a
                 // malformed sequence or a character the screen cannot show.
                 const Cp437Char typed = firstCp437Char(script.substr(i));
-                if (typed.byte) add({ScriptItem::Kind::Key, Key(1, static_cast<char>(*typed.byte)), {}});
+                if (typed.byte) add({ScriptItem::Kind::Press, Key(1, static_cast<char>(*typed.byte)), {}});
                 i += typed.length;
                 continue;
             }
-            add({ScriptItem::Kind::Key, Key(1, c), {}});
+            add({ScriptItem::Kind::Press, Key(1, c), {}});
             ++i;
             continue;
         }
         // "{{}" is a brace; otherwise a token up to the next '}'.
         if (script.substr(i, 3) == "{{}") {
-            add({ScriptItem::Kind::Key, "{", {}});
+            add({ScriptItem::Kind::Press, "{", {}});
             i += 3;
             continue;
         }
@@ -100,7 +100,7 @@ std::vector<ScriptItem> parseKeyScript(std::string_view script) {
                 throw ScriptError(i, "a shot needs a plain file name");
             add({ScriptItem::Kind::Shot, {}, std::string(arg)});
         } else if (auto it = namedKeys().find(word); it != namedKeys().end() && arg.empty()) {
-            add({ScriptItem::Kind::Key, it->second, {}});
+            add({ScriptItem::Kind::Press, it->second, {}});
         } else {
             throw ScriptError(i, "unknown key or token {" + std::string(token) + "}");
         }

@@ -1,5 +1,7 @@
 // The audio device: 48 kHz mono 16-bit, fed from the program's thread with
-// SDL's queue (no callback thread, so the Sound is only ever touched here).
+// SDL's queue. There is no callback thread, so the Sound, which has no lock,
+// is only ever used from the program's thread (the window's own thread gets
+// copies of the screen, never the Sound).
 #pragma once
 
 #include "platform/sound.h"

@@ -68,7 +68,7 @@ TEST(Songs, MatchTheSongTable) {
         EXPECT_EQ(static_cast<int>(std::set<std::string_view>(f.begin(), f.end()).size()), Facts[k].distinct);
         MusicState ms;
         const double t = seconds(playSong(k, ms));
-        EXPECT_NEAR(t, Facts[k].seconds, Facts[k].seconds * 0.02);
+        EXPECT_NEAR(t, Facts[k].seconds, Facts[k].seconds * 0.01);
     }
     for (int k : {0, 8, -1, 99}) EXPECT_TRUE(songFragments(k).empty());
 }
@@ -78,6 +78,27 @@ TEST(Songs, RepeatedSlotsRepeat) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s1[32 + i], s1[9 + i]) << "slot " << 33 + i;
     auto s5 = songFragments(5);
     EXPECT_EQ(s5[9], s5[7]);
+
+    // Played in their places, the repeats sound as the first time: what the
+    // slots before them leave does not change them.
+    struct Repeat {
+        int song, first, again, count;  // slot numbers
+    };
+    for (const Repeat& r : {Repeat{1, 10, 33, 4}, Repeat{5, 8, 10, 1}}) {
+        MusicState state;
+        std::vector<std::vector<Note>> slots;
+        for (std::string_view f : songFragments(r.song)) slots.push_back(parseMusic(f, state));
+        for (int i = 0; i < r.count; ++i) {
+            const auto& a = slots[static_cast<std::size_t>(r.first - 1 + i)];
+            const auto& b = slots[static_cast<std::size_t>(r.again - 1 + i)];
+            ASSERT_EQ(a.size(), b.size()) << "song " << r.song << " slot " << r.again + i;
+            for (std::size_t j = 0; j < a.size(); ++j) {
+                EXPECT_EQ(a[j].frequency, b[j].frequency) << "song " << r.song << " slot " << r.again + i;
+                EXPECT_EQ(a[j].sound, b[j].sound) << "song " << r.song << " slot " << r.again + i;
+                EXPECT_EQ(a[j].silence, b[j].silence) << "song " << r.song << " slot " << r.again + i;
+            }
+        }
+    }
 }
 
 TEST(Songs, EveryFragmentFollowsTheRules) {
@@ -156,6 +177,14 @@ TEST(Songs, SongOneAlternatesStaccatoAndNormalAndEndsNormal) {
     EXPECT_NE(all.find("MS"), std::string::npos);
     EXPECT_NE(all.find("MN"), std::string::npos);
     EXPECT_GT(all.rfind("MN"), all.rfind("MS"));
+    // Each articulation command changes it: staccato and normal take turns.
+    char last = 'N';
+    for (std::size_t i = all.find('M'); i != std::string::npos; i = all.find('M', i + 1)) {
+        const char mode = i + 1 < all.size() ? all[i + 1] : '\0';
+        if (mode == 'B') continue;
+        EXPECT_NE(mode, last) << "at " << all.substr(i, 12);
+        last = mode;
+    }
     MusicState state;
     playSong(1, state);
     EXPECT_DOUBLE_EQ(state.articulation, 7.0 / 8.0);

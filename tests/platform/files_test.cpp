@@ -1,4 +1,5 @@
 // The files seam as the program uses it: through the machine, on a real folder.
+#include "platform/memory_image.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ TEST(Files, LoadCopiesAtMostTheDestinationAndFailuresThrow) {
     m.writeFile("junk.sky", "not an image");
     EXPECT_THROW(m.loadMemoryImage("junk.sky", dest), PlatformError);
     EXPECT_THROW(m.readFile(""), PlatformError);
+    EXPECT_THROW(m.saveMemoryImage("huge.sky", std::vector<std::uint8_t>(MaxMemoryImageBytes + 1)), PlatformError);
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("huge.sky")));
 }
 
 TEST(Files, WritesReplaceWholeFilesAndFailuresLeaveTheOldOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ TEST(MemoryImages, FormatRoundTripAndBadFilesFail) {
     EXPECT_TRUE(decodeMemoryImage(file + "\x1a"));  // the old end-of-file mark
     for (std::string bad : {std::string(), file.substr(0, 6), file.substr(0, 11), file + "xy", "X" + file.substr(1)})
         EXPECT_FALSE(decodeMemoryImage(bad)) << bad.size();
+}
+
+TEST(MemoryImages, TheLargestImageRoundTripsAndALargerOneIsRefused) {
+    const std::vector<std::uint8_t> largest(MaxMemoryImageBytes, 0x5A);
+    const std::string file = encodeMemoryImage(largest);
+    ASSERT_EQ(file.size(), 7 + largest.size());
+    auto back = decodeMemoryImage(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size(), largest.size());
+    EXPECT_THROW(encodeMemoryImage(std::vector<std::uint8_t>(MaxMemoryImageBytes + 1)), std::length_error);
 }
 
 }  // namespace

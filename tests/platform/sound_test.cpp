@@ -178,7 +178,7 @@ TEST(NoteQueue, NotesStartBackToBackAcrossStrings) {
     sound.advance(10.7);
     sound.enqueue(b, 10.7);  // while the second note plays
     ASSERT_EQ(starts.size(), 5u);
-    for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], 10.0 + 0.5 * i, 1e-12);
+    for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], 10.0 + 0.5 * static_cast<double>(i), 1e-12);
     EXPECT_DOUBLE_EQ(sound.queueEnd(), 12.5);
 }
 

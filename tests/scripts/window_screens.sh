@@ -7,10 +7,11 @@
 set -u
 bin=$1
 
+# Without the tools this cannot run: exit status 77 tells CTest it was skipped.
 for tool in Xvfb xdotool import convert compare identify; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
-        exit 0
+        exit 77
     fi
 done
 

@@ -1,0 +1,285 @@
+// The marches against their reference melodies (tests/fixtures/melodies):
+// what the interpreter makes of a song's fragments, note by note, must follow
+// the reference's bars in pitch steps and in lengths.
+#include "music/playback.h"
+#include "platform/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sv {
+namespace {
+
+constexpr int Rest = -1000;
+
+// One note or rest: pitch as a note number of the sound service (0 is C of
+// octave 0, 24 is middle C), length in quarter beats.
+struct Tone {
+    int pitch = Rest;
+    double beats = 0;
+    int bar = 0;          // reference bar number (0 when heard)
+    bool tied = false;    // tied into the next tone
+    bool barStart = false;
+};
+
+const char* const PitchNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+
+// "Eb5": scientific pitch, C4 being middle C.
+std::string pitchName(int pitch) {
+    if (pitch == Rest) return "r";
+    const int octave = pitch / 12 + 2;
+    return PitchNames[pitch % 12] + std::to_string(octave);
+}
+
+std::string describe(const std::vector<Tone>& tones, std::size_t from, std::size_t count) {
+    std::string s;
+    for (std::size_t i = from; i < tones.size() && i < from + count; ++i) {
+        std::ostringstream item;
+        item << pitchName(tones[i].pitch) << ' ' << tones[i].beats;
+        s += (s.empty() ? "" : ", ") + item.str();
+    }
+    return s.empty() ? "(nothing)" : s;
+}
+
+std::optional<int> parsePitch(std::string_view p) {
+    static constexpr int Semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A to G
+    if (p.size() < 2 || p[0] < 'A' || p[0] > 'G') return std::nullopt;
+    int n = Semitone[p[0] - 'A'];
+    std::size_t i = 1;
+    if (p[i] == 'b') --n, ++i;
+    else if (p[i] == '#') ++n, ++i;
+    if (i + 1 != p.size() || p[i] < '0' || p[i] > '9') return std::nullopt;
+    return (p[i] - '0' - 2) * 12 + n;
+}
+
+// "Eb5 2, D5 1.5, r 0.5" (anything in brackets is a remark).
+std::vector<Tone> parseTones(std::string_view text, int bar) {
+    std::vector<Tone> tones;
+    std::string clean;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '(') ++depth;
+        else if (c == ')') --depth;
+        else if (depth == 0) clean += c == ',' ? ' ' : c;
+    }
+    std::istringstream in(clean);
+    std::string pitch;
+    double beats = 0;
+    while (in >> pitch >> beats) {
+        Tone t;
+        t.bar = bar;
+        t.beats = beats;
+        if (pitch != "r") {
+            auto p = parsePitch(pitch);
+            EXPECT_TRUE(p) << "bar " << bar << ": " << pitch;
+            t.pitch = p.value_or(0);
+        }
+        t.barStart = tones.empty();
+        tones.push_back(t);
+    }
+    return tones;
+}
+
+// The bars of a reference file: lines "N: tones", a bar whose line says
+// "tied into next bar" ending in a tie.
+std::map<int, std::vector<Tone>> readBars(const std::string& name) {
+    std::ifstream file(std::string(STARVELLO_TEST_DIR) + "/fixtures/melodies/" + name);
+    EXPECT_TRUE(file) << name;
+    std::map<int, std::vector<Tone>> bars;
+    std::string line;
+    while (std::getline(file, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon == 0 || line.find_first_not_of("0123456789") != colon) continue;
+        const int bar = std::stoi(line.substr(0, colon));
+        auto tones = parseTones(std::string_view(line).substr(colon + 1), bar);
+        if (!tones.empty() && line.find("tied into next bar") != std::string::npos) tones.back().tied = true;
+        bars[bar] = tones;
+    }
+    return bars;
+}
+
+std::vector<Tone> barsInOrder(const std::map<int, std::vector<Tone>>& bars, int first, int last) {
+    std::vector<Tone> tones;
+    for (int b = first; b <= last; ++b) {
+        auto it = bars.find(b);
+        EXPECT_NE(it, bars.end()) << "bar " << b;
+        if (it != bars.end()) tones.insert(tones.end(), it->second.begin(), it->second.end());
+    }
+    return tones;
+}
+
+// Tied notes become one, and so do rests in a row; rests at the end go (a
+// song's closing rests are held by other tests).
+std::vector<Tone> normalise(const std::vector<Tone>& in) {
+    std::vector<Tone> out;
+    for (const Tone& t : in) {
+        if (!out.empty() && out.back().tied) {
+            EXPECT_EQ(out.back().pitch, t.pitch) << "a tie across a change of pitch in bar " << t.bar;
+            out.back().beats += t.beats;
+            out.back().tied = t.tied;
+        } else if (!out.empty() && t.pitch == Rest && out.back().pitch == Rest) {
+            out.back().beats += t.beats;
+        } else {
+            out.push_back(t);
+        }
+    }
+    while (!out.empty() && out.back().pitch == Rest) out.pop_back();
+    return out;
+}
+
+// What is heard of a song, at `beatsPerSecond`.
+std::vector<Tone> heard(int song, double beatsPerSecond) {
+    MusicState state;
+    std::vector<Tone> tones;
+    for (std::string_view f : songFragments(song))
+        for (const Note& n : parseMusic(f, state)) {
+            Tone t;
+            t.beats = n.length() * beatsPerSecond;
+            if (n.frequency > 0) t.pitch = static_cast<int>(std::lround(12 * std::log2(n.frequency / 440.0))) + 33;
+            tones.push_back(t);
+        }
+    return normalise(tones);
+}
+
+struct Match {
+    bool ok = false;
+    std::size_t end = 0;      // heard index after the match
+    std::size_t matched = 0;  // reference tones followed before a fault
+    std::string fault;
+    std::vector<int> octaveMoves;  // bars where the line moved by whole octaves
+};
+
+// Follows `ref` through `got` from `start`. The heard line may lie any number
+// of semitones from the reference (a multiple of 12 when `sameKey`), and may
+// move by whole octaves where a phrase starts: at the first note of a bar in
+// `phraseStarts`. A tied reference note may be heard struck more than once.
+Match follow(const std::vector<Tone>& got, std::size_t start, const std::vector<Tone>& ref, bool sameKey,
+             const std::vector<int>& phraseStarts) {
+    Match m;
+    std::size_t i = start;
+    std::optional<int> offset;
+    for (const Tone& r : ref) {
+        const std::size_t at = i;
+        auto fail = [&](const std::string& why) {
+            m.fault = "bar " + std::to_string(r.bar) + ": " + why + "; reference " + describe({r}, 0, 1) +
+                      ", heard " + describe(got, at, 4);
+            return m;
+        };
+        if (i >= got.size()) return fail("the song ends first");
+        if ((got[i].pitch == Rest) != (r.pitch == Rest)) return fail("a rest against a note");
+        double beats = 0;
+        while (i < got.size() && got[i].pitch == got[at].pitch && beats < r.beats - 1e-9) beats += got[i++].beats;
+        if (std::abs(beats - r.beats) > 1e-9) return fail("lengths differ");
+        if (r.pitch == Rest) {
+            ++m.matched;
+            continue;
+        }
+        const int off = got[at].pitch - r.pitch;
+        if (sameKey && off % 12 != 0) return fail("not the same key");
+        if (offset && off != *offset) {
+            bool phrase = false;
+            for (int b : phraseStarts) phrase = phrase || (b == r.bar && r.barStart);
+            if (!phrase || (off - *offset) % 12 != 0) return fail("the line moves off the reference");
+            m.octaveMoves.push_back(r.bar);
+        }
+        offset = off;
+        ++m.matched;
+    }
+    m.ok = true;
+    m.end = i;
+    return m;
+}
+
+// Song 1's sections, in playing order, as bars of the reference. The rising
+// pickup of the first fragment, with the eighth that completes its bar,
+// comes first.
+struct Section {
+    int first, last;
+};
+const Section Song1Sections[] = {
+    {1, 4},      // intro
+    {5, 20},     // first strain with its first ending
+    {39, 70},    // trio
+    {71, 94},    // break strain
+    {95, 106},   // the trio again: its first three phrases
+    {125, 125},  // and its last cadence
+    {127, 127},
+};
+constexpr std::string_view Song1Pickup = "G3 0.5, Bb3 0.5, Eb4 0.5, G4 0.5, Bb4 1.5, Bb4 0.5";
+
+TEST(Tunes, SongOneFollowsTheMarchBarByBar) {
+    const auto bars = readBars("stars_and_stripes_forever.txt");
+    ASSERT_EQ(bars.size(), 127u);
+    std::vector<Tone> ref = parseTones(Song1Pickup, 0);
+    std::vector<int> phraseStarts;
+    for (const Section& s : Song1Sections) {
+        auto part = barsInOrder(bars, s.first, s.last);
+        ref.insert(ref.end(), part.begin(), part.end());
+        for (int b = s.first; b <= s.last; b += 4) phraseStarts.push_back(b);
+    }
+    const auto got = heard(1, 240.0 / 60);
+    const Match m = follow(got, 0, normalise(ref), true, phraseStarts);
+    ASSERT_TRUE(m.ok) << m.fault;
+    EXPECT_EQ(m.end, got.size()) << "heard after the reference ends: " << describe(got, m.end, 4);
+}
+
+TEST(Tunes, SongTwoHoldsTheWholeTrumpetTheme) {
+    const auto bars = readBars("semper_fidelis.txt");
+    ASSERT_EQ(bars.size(), 16u);
+    const auto theme = normalise(barsInOrder(bars, 1, 16));
+    const auto got = heard(2, 210.0 / 60);
+    int found = 0;
+    Match nearest;
+    for (std::size_t start = 0; start < got.size(); ++start) {
+        const Match m = follow(got, start, theme, false, {1, 5, 9, 13});
+        if (m.ok) ++found;
+        else if (m.matched > nearest.matched) nearest = m;
+    }
+    EXPECT_EQ(found, 1) << "nearest miss: " << nearest.fault;
+}
+
+// The matcher itself: it catches a wrong note, a wrong length, a move off the
+// line and an octave move away from a phrase start, and takes a tie struck
+// twice and a whole-octave move where a phrase starts.
+TEST(Tunes, TheMatcherCatchesWhatEarsWould) {
+    const std::vector<Tone> ref = normalise(parseTones("C4 1, D4 1, E4 2", 1));
+    auto tones = [](std::string_view s) { return normalise(parseTones(s, 0)); };
+    struct Case {
+        std::string_view heard;
+        bool sameKey;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"C4 1, D4 1, E4 2", true, true},
+        {"C5 1, D5 1, E5 2", true, true},   // an octave up throughout
+        {"F4 1, G4 1, A4 2", false, true},  // transposed
+        {"F4 1, G4 1, A4 2", true, false},  // ... where the key must stay
+        {"C4 1, D4 1, E4 1, E4 1", true, true},   // a long note struck twice
+        {"C4 1, Eb4 1, E4 2", true, false},
+        {"C4 1, D4 0.5, E4 2", true, false},
+        {"C4 1, D5 1, E5 2", true, false},  // an octave move inside a bar
+        {"C4 1, r 1, E4 2", true, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(follow(tones(c.heard), 0, ref, c.sameKey, {1}).ok, c.ok) << c.heard;
+
+    // Two bars: an octave move is taken where the second phrase starts, and
+    // only there.
+    auto two = parseTones("C4 1, D4 1", 1);
+    auto second = parseTones("E4 1, F4 1", 2);
+    two.insert(two.end(), second.begin(), second.end());
+    const auto moved = tones("C4 1, D4 1, E5 1, F5 1");
+    EXPECT_TRUE(follow(moved, 0, normalise(two), true, {1, 2}).ok);
+    EXPECT_EQ(follow(moved, 0, normalise(two), true, {1, 2}).octaveMoves, std::vector<int>{2});
+    EXPECT_FALSE(follow(moved, 0, normalise(two), true, {1}).ok);
+}
+
+}  // namespace
+}  // namespace sv

@@ -1,0 +1,196 @@
+// Draws the program's icon from the sprite bank's own pictures: a burst over
+// the New York City skyline, in the show's colours, on a night sky with
+// rounded corners. Two pixel masters keep it crisp: a 32 x 32 one for the
+// smallest size and a 64 x 64 one, enlarged by whole pixels, for the rest
+// and for the scalable icon (one square per pixel).
+//
+//   make_icon FOLDER
+//
+// writes FOLDER/{32x32,64x64,128x128,256x256}/starvello.png and
+// FOLDER/scalable/starvello.svg.
+#include "platform/screen.h"
+#include "tools/bank_art.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sv::art::Picture;
+
+constexpr int Palette = 1;  // cyan, magenta, white: the palette the show runs in
+
+// A master: colours 0-3 on the sky, or Clear outside the rounded corners.
+constexpr int Clear = -1;
+
+struct Master {
+    int size = 0;
+    std::vector<int> pixels;
+
+    explicit Master(int s) : size(s), pixels(static_cast<std::size_t>(s * s), 0) {}
+    int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * size + x)]; }
+    void set(int x, int y, int c) {
+        if (x >= 0 && y >= 0 && x < size && y < size) pixels[static_cast<std::size_t>(y * size + x)] = c;
+    }
+    // Puts a picture with its top-left corner at (x0, y0): XOR over what is
+    // there, as the show puts bursts, or as a copy of its lit pixels.
+    void put(const Picture& p, int x0, int y0, bool xorMode) {
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                int c = p.at(x, y);
+                if (xorMode) {
+                    if (x0 + x >= 0 && y0 + y >= 0 && x0 + x < size && y0 + y < size)
+                        set(x0 + x, y0 + y, at(x0 + x, y0 + y) ^ c);
+                } else if (c != 0) {
+                    set(x0 + x, y0 + y, c);
+                }
+            }
+    }
+    // Clears the corners in whole pixels: a quarter circle of radius r.
+    void roundCorners(int r) {
+        for (int y = 0; y < r; ++y)
+            for (int x = 0; x < r; ++x) {
+                int dx = r - x, dy = r - y;
+                if (dx * dx + dy * dy > r * r + r / 2) {
+                    set(x, y, Clear);
+                    set(size - 1 - x, y, Clear);
+                    set(x, size - 1 - y, Clear);
+                    set(size - 1 - x, size - 1 - y, Clear);
+                }
+            }
+    }
+};
+
+Picture crop(const Picture& p, int x0, int y0, int w, int h) {
+    Picture out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.set(x, y, p.at(x0 + x, y0 + y));
+    return out;
+}
+
+// The building blocks of midtown (bank image 27), every one outlined and lit.
+Picture midtown() { return sv::art::slotPicture(27); }
+
+Master small() {
+    Master m(32);
+    // The bud of a burst (image 3): the opening's later stages would fill it.
+    m.put(sv::art::slotPicture(3), 16 - 10, 9 - 10, true);
+    // Four blocks east of the Chrysler Building, their roofs from row 18 down.
+    m.put(crop(midtown(), 44, 14, 32, 18), 0, 18, false);
+    m.roundCorners(4);
+    return m;
+}
+
+Master large() {
+    Master m(64);
+    // A large burst body (images 4 and 5 overlaid) halved by the skyline would
+    // not fit: the full opening (1, 2 and 3 stacked as the show puts them).
+    m.put(sv::art::slotPicture(1), 38 - 35, 22 - 30, true);
+    m.put(sv::art::slotPicture(2), 38 - 20, 22 - 15, true);
+    m.put(sv::art::slotPicture(3), 38 - 10, 22 - 10, true);
+    // Midtown with the Chrysler Building's spire, its foot on the bottom edge.
+    m.put(crop(midtown(), 6, 0, 64, 40), 0, 28, false);
+    m.roundCorners(8);
+    return m;
+}
+
+std::uint32_t rgbOf(int c) { return sv::graphicsRgb(Palette, 0, c); }
+
+// libpng reports faults by longjmp: nothing here lives across it but the two
+// handles, which it frees.
+bool encodePng(std::FILE* out, int side, const std::vector<png_byte>& rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < side; ++y) png_write_row(png, &rows[static_cast<std::size_t>(y * side * 4)]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool writeRgba(const std::filesystem::path& file, const Master& m, int scale) {
+    int side = m.size * scale;
+    std::vector<png_byte> rows(static_cast<std::size_t>(side * side * 4));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            int c = m.at(x / scale, y / scale);
+            std::uint32_t rgb = c == Clear ? 0 : rgbOf(c);
+            png_byte* p = &rows[static_cast<std::size_t>((y * side + x) * 4)];
+            p[0] = static_cast<png_byte>(rgb >> 16);
+            p[1] = static_cast<png_byte>(rgb >> 8);
+            p[2] = static_cast<png_byte>(rgb);
+            p[3] = c == Clear ? 0 : 255;
+        }
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return false;
+    bool written = encodePng(out, side, rows);
+    return std::fclose(out) == 0 && written;
+}
+
+// One rectangle per run of like pixels in a row, edges kept sharp.
+bool writeSvg(const std::filesystem::path& file, const Master& m) {
+    std::ofstream out(file, std::ios::trunc);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 " << m.size << ' '
+        << m.size << "\" shape-rendering=\"crispEdges\">\n";
+    for (int y = 0; y < m.size; ++y) {
+        for (int x = 0; x < m.size;) {
+            int c = m.at(x, y), end = x + 1;
+            while (end < m.size && m.at(end, y) == c) ++end;
+            if (c != Clear) {
+                char fill[8];
+                std::snprintf(fill, sizeof fill, "#%06x", static_cast<unsigned>(rgbOf(c)));
+                out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << end - x << "\" height=\"1\" fill=\""
+                    << fill << "\"/>\n";
+            }
+            x = end;
+        }
+    }
+    out << "</svg>\n";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: make_icon FOLDER\n");
+        return 2;
+    }
+    std::filesystem::path folder = argv[1];
+    struct Size {
+        int pixels;
+        const Master* master;
+    };
+    Master s = small(), l = large();
+    std::error_code error;
+    for (Size size : {Size{32, &s}, Size{64, &l}, Size{128, &l}, Size{256, &l}}) {
+        std::string name = std::to_string(size.pixels) + "x" + std::to_string(size.pixels);
+        std::filesystem::create_directories(folder / name, error);
+        if (!writeRgba(folder / name / "starvello.png", *size.master, size.pixels / size.master->size)) {
+            std::fprintf(stderr, "make_icon: cannot write %s\n", (folder / name / "starvello.png").c_str());
+            return 1;
+        }
+    }
+    std::filesystem::create_directories(folder / "scalable", error);
+    if (!writeSvg(folder / "scalable" / "starvello.svg", l)) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", (folder / "scalable" / "starvello.svg").c_str());
+        return 1;
+    }
+    return 0;
+}
