@@ -4,14 +4,13 @@
 // laid out by the browser. Pure, no Emscripten.
 #pragma once
 
-#include "platform/machine.h"
-#include "platform/sdl/text_keys.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
 
 #include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace sv::web {
 
@@ -45,15 +44,10 @@ inline std::optional<Key> keyFromDom(std::string_view domKey) {
     if (domKey.size() == 2 && domKey[0] == 'F' && domKey[1] >= '1' && domKey[1] <= '9')
         return keys::extended(keys::F1 + (domKey[1] - '1'));
     if (domKey == "F10") return keys::extended(keys::F10);
-    // Anything else with a name longer than one character is a named key;
-    // one character (one UTF-8 sequence) is typed text.
-    std::vector<Key> typed = window::keysFromText(domKey);
-    if (typed.size() == 1 && typed[0].size() == 1) {
-        std::size_t length = domKey.size();
-        auto lead = static_cast<unsigned char>(domKey[0]);
-        std::size_t expected = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (length == expected) return typed[0];
-    }
+    // Anything else is typed text when it is one character the screen can
+    // show; longer names are keys the program has no use for.
+    Cp437Char typed = firstCp437Char(domKey);
+    if (typed.byte && typed.length == domKey.size()) return Key(1, static_cast<char>(*typed.byte));
     return std::nullopt;
 }
 

@@ -35,9 +35,10 @@ public:
         if (earlier)
             disk_.write(name, *earlier);
         else
-            std::filesystem::remove(name, error);
+            disk_.remove(name);
         return false;
     }
+    bool remove(const std::string& name) override { return disk_.remove(name) && sv_web_persist() == 1; }
     std::vector<std::string> list(std::string_view pattern) override { return disk_.list(pattern); }
 
 private:

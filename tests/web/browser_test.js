@@ -235,7 +235,8 @@ test('leaving ends the program; the page says so and starts it again', async () 
   for (const keys of [['x', 'q'], ['x', 'F1']]) {
     const session = await openPage();
     const { page } = session;
-    for (const key of keys) await page.keyboard.press(key);
+    await typeWaiting(session, keys.slice(0, -1));  // to the main menu
+    await page.keyboard.press(keys[keys.length - 1]);
     await page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
     assert.match(await page.$eval('#notice-text', (e) => e.textContent), /STARVELLO has ended/);
     if (keys[1] === 'F1') {
