@@ -41,7 +41,9 @@ void listDisplays(Machine& machine) {
     if (machine.screen().cursorCol() > 1) machine.print("", true);
 }
 
-// The file-name screen shared by loading and saving.
+// The file-name screen shared by loading and saving. A name that is empty or
+// only blanks names no display (it would make a hidden ".fir", or one called
+// by blanks alone), so it fails like a name the file system refuses.
 std::string askName(Machine& machine, std::string_view heading, std::string_view enter,
                     std::string_view advice, int indent) {
     machine.cls();
@@ -59,7 +61,9 @@ std::string askName(Machine& machine, std::string_view heading, std::string_view
     machine.color(12);
     machine.print("", true);
     machine.print(std::string(static_cast<std::size_t>(indent), ' '));
-    return machine.lineInput();
+    std::string name = machine.lineInput();
+    if (name.find_first_not_of(' ') == std::string::npos) throw PlatformError("no file name given");
+    return name;
 }
 
 }  // namespace
@@ -107,16 +111,23 @@ Step saveDisplay(State& state, Machine& machine) {
 
     // The .sky goes first and the .fir last: a display's .fir is written only
     // once its picture is in place, so a failure never leaves a new .fir
-    // pointing at a missing or older picture. If the .fir fails, the earlier
-    // .sky is put back, so the earlier display stays whole.
+    // pointing at a missing or older picture. If the .fir fails, the folder
+    // is put back as it was: the earlier .sky of this very name is written
+    // back, or the new one removed. A .sky whose name differs only in letter
+    // case is another file, which the save leaves alone.
     if (state.skylineChoice == "4") {
         const std::string skyName = name + ".sky";
-        const auto earlierSky = machine.files().read(skyName);
+        const auto skies = machine.files().list("*.sky");
+        std::optional<std::string> earlierSky;
+        if (std::find(skies.begin(), skies.end(), skyName) != skies.end()) earlierSky = machine.files().read(skyName);
         machine.saveMemoryImage(skyName, state.images.slot(SkylineSlot).first(SkyBytes));
         try {
             machine.writeFile(name + ".fir", text);
         } catch (const PlatformError&) {
-            if (earlierSky) machine.files().write(skyName, *earlierSky);
+            if (earlierSky)
+                machine.files().write(skyName, *earlierSky);
+            else
+                machine.files().remove(skyName);
             throw;
         }
     } else {

@@ -10,7 +10,7 @@ std::int16_t stepDelay(float delayUnit, float k) {
     return static_cast<std::int16_t>(roundi(passes));
 }
 
-int multipleCount(int repeat) { return std::clamp(repeat, 0, MaxRepeat); }
+int repeatsToRun(int repeat) { return std::clamp(repeat, 0, MaxRepeat); }
 
 int rocketBend(double radius, int h) {
     const double d = std::sqrt(radius * radius - static_cast<double>(h) * h);

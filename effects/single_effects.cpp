@@ -87,7 +87,7 @@ void star(Fx& fx, int x0, int px, int py, long starPasses) {
 void singleEffect(State& state, Machine& machine, int tool) {
     Fx fx(state, machine);
     const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 0.5f);
-    const int n = state.currentRepeat();
+    const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         Rocket rocket;
         rocket.x0 = roundi(150.0f + 10.0f * fx.r());

@@ -12,7 +12,7 @@ void twoStars(State& state, Machine& machine) {
     const Pause climbPause = fx.calibrationTime() > 0.5f
                                  ? Pause{}
                                  : Pause{roundi(static_cast<float>(stepPasses) / 7.0f)};
-    const int n = state.currentRepeat();
+    const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
         auto rockets = sideRockets(fx, 147, 157);

@@ -49,4 +49,52 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string cp437ToUtf8(std::string_view text) {
+    std::string out;
+    for (char ch : text) appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+    return out;
+}
+
+std::optional<std::uint8_t> cp437FromUnicode(char32_t cp) {
+    if (cp >= 0x20 && cp < 0x7F) return static_cast<std::uint8_t>(cp);
+    if (cp < 0xA0) return std::nullopt;
+    // High[0] is what the screen shows for 127, which is a control key.
+    for (std::size_t k = 1; k < High.size(); ++k)
+        if (High[k] == cp) return static_cast<std::uint8_t>(0x7F + k);
+    return std::nullopt;
+}
+
+Cp437Char firstCp437Char(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const std::size_t extra = lead < 0x80             ? 0
+                              : (lead & 0xE0) == 0xC0 ? 1
+                              : (lead & 0xF0) == 0xE0 ? 2
+                              : (lead & 0xF8) == 0xF0 ? 3
+                                                      : 4;
+    // A stray continuation byte, a lead byte that starts nothing, or a
+    // sequence cut short: the byte alone is skipped, and the next one counts.
+    if (extra == 4 || extra >= utf8.size()) return {std::nullopt, 1};
+    char32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(utf8[k]);
+        if ((c & 0xC0) != 0x80) return {std::nullopt, 1};
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    // Overlong forms name nothing.
+    static constexpr std::array<char32_t, 4> Least = {0, 0x80, 0x800, 0x10000};
+    if (cp < Least[extra]) return {std::nullopt, extra + 1};
+    return {cp437FromUnicode(cp), extra + 1};
+}
+
+std::string cp437FromUtf8(std::string_view utf8) {
+    std::string out;
+    while (!utf8.empty()) {
+        const Cp437Char c = firstCp437Char(utf8);
+        if (c.byte) out += static_cast<char>(*c.byte);
+        utf8.remove_prefix(c.length);
+    }
+    return out;
+}
+
 }  // namespace sv

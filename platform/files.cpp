@@ -84,6 +84,13 @@ bool DiskFiles::write(const std::string& name, std::string_view data) {
     return true;
 }
 
+bool DiskFiles::remove(const std::string& name) {
+    if (!usableName(name)) return false;
+    std::error_code ec;
+    fs::remove(fs::path(folder_) / name, ec);
+    return !ec;
+}
+
 std::vector<std::string> DiskFiles::list(std::string_view pattern) {
     std::vector<std::string> names;
     std::string ext;

@@ -1,5 +1,7 @@
 #include "platform/keys.h"
 
+#include "platform/cp437.h"
+
 namespace sv {
 
 std::string keys::name(const Key& k) {
@@ -35,6 +37,7 @@ std::string keys::name(const Key& k) {
     }
     auto c = static_cast<unsigned char>(k[0]);
     if (c < 32 || c == 127) return "{ctrl " + std::to_string(c) + "}";
+    if (c >= 128) return cp437ToUtf8(k);  // as a script types it
     return k;
 }
 

@@ -1,6 +1,8 @@
 // The key-script language of headless runs.
 #include "platform/headless/headless.h"
 
+#include "platform/cp437.h"
+
 #include <cctype>
 #include <charconv>
 #include <map>
@@ -59,6 +61,15 @@ std::vector<ScriptItem> parseKeyScript(std::string_view script) {
         if (c != '{') {
             if (c == '\n' || c == '\r') {  // line breaks in script files are layout
                 ++i;
+                continue;
+            }
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                // Beyond ASCII the script is UTF-8, typed as the window types
+                // text: one code-page-437 key per character, and none for a
+                // malformed sequence or a character the screen cannot show.
+                const Cp437Char typed = firstCp437Char(script.substr(i));
+                if (typed.byte) add({ScriptItem::Kind::Press, Key(1, static_cast<char>(*typed.byte)), {}});
+                i += typed.length;
                 continue;
             }
             add({ScriptItem::Kind::Press, Key(1, c), {}});

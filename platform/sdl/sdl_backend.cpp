@@ -7,11 +7,11 @@
 // the graphics driver, never eat into the pacing clock.
 #include "platform/sdl/sdl_backend.h"
 
+#include "platform/cp437.h"
 #include "platform/sdl/picture_layout.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/text_keys.h"
 
 #include <SDL.h>
 
@@ -231,7 +231,7 @@ private:
                 redraw();
             break;
         case SDL_TEXTINPUT:
-            for (const Key& key : window::keysFromText(event.text.text)) deliver(key);
+            for (char c : cp437FromUtf8(event.text.text)) deliver(Key(1, c));
             break;
         case SDL_KEYDOWN: {
             const SDL_Keysym& ks = event.key.keysym;

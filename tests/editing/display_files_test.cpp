@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace sv {
@@ -212,6 +213,26 @@ TEST(DisplayFiles, ListingLaysOutNamesInColumnsOrSaysThereAreNone) {
     EXPECT_EQ(rowText(s, 8), "    Enter the file you wish to run:");
 }
 
+TEST(DisplayFiles, BackspaceAcrossAWrappedNameErasesWhatItDeletes) {
+    // 30 characters from column 17 wrap onto the next row; 7 Backspaces take
+    // the 6 there and step back to column 40 of the row above.
+    std::string keys = "abcdefghijklmnopqrstuvwxyz0123";
+    for (int i = 0; i < 7; ++i) keys += "{bs}";
+    Rig rig(keys + "Z{shot typed}{enter}");
+    writeRaw(rig, "abcdefghijklmnopqrstuvwZ.fir", " 1 2 0 \r\n 9  20 \r\n");
+    test::run(rig, Step::Load);
+    std::istringstream typed(test::readAll(rig.dir.file("typed.txt")));
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(typed, row);) rows.push_back(row.erase(row.find_last_not_of(' ') + 1));
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[8], std::string(16, ' ') + "abcdefghijklmnopqrstuvwZ");
+    EXPECT_EQ(rows[9], "");
+    // The line read is the one on the screen: that display was loaded.
+    EXPECT_FALSE(onErrorScreen(rig));
+    EXPECT_EQ(rig.state.routineCount, 1);
+    EXPECT_EQ(rig.state.toolNumber[1], 9);
+}
+
 TEST(DisplayFiles, LoadAcceptsLineFeedsAndKeepsOddValuesAsRead) {
     Rig rig("odd{enter}");
     writeRaw(rig, "odd.fir", fixture("display_lf_odd_values.fir"));
@@ -251,7 +272,9 @@ TEST(DisplayFiles, LoadFailuresChangeNothing) {
         {"a missing .sky", {{"show.fir", fixture("display_example.fir")}}, "show{enter}"},
         {"a broken .sky", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky.substr(0, 100)}}, "show{enter}"},
         {"a name with the extension", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky}}, "show.fir{enter}"},
-        {"an empty name", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky}}, "{enter}"},
+        // Names of nothing, even where an earlier version saved such files.
+        {"an empty name", {{".fir", fixture("display_example.fir")}, {".sky", goodSky}}, "{enter}"},
+        {"a name of blanks", {{"   .fir", fixture("display_example.fir")}, {"   .sky", goodSky}}, "   {enter}"},
     };
     for (const auto& c : cases) {
         Rig rig(c.keys);
@@ -283,22 +306,31 @@ TEST(DisplayFiles, ReadFailureReachesTheErrorScreen) {
 TEST(DisplayFiles, SaveFailuresKeepTheEarlierFiles) {
     const std::string oldFir = fixture("display_example.fir");
     const std::string oldSky = encodeMemoryImage(std::vector<std::uint8_t>(3300, 0xAA));
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    const Files earlier = {{"show.fir", oldFir}, {"show.sky", oldSky}};
     struct Case {
         const char* what;
         std::string keys;
         int failWrite;
         bool readOnly;
+        Files files;
     };
     const Case cases[] = {
-        {"a folder that does not exist", "ynodir/show{enter}", 0, false},
-        {"a read-only folder", "yshow{enter}", 0, true},
-        {"the .sky fails", "yshow{enter}", 1, false},
-        {"the .fir fails after the .sky", "yshow{enter}", 2, false},
+        {"a folder that does not exist", "ynodir/show{enter}", 0, false, earlier},
+        {"a read-only folder", "yshow{enter}", 0, true, earlier},
+        {"the .sky fails", "yshow{enter}", 1, false, earlier},
+        {"the .fir fails after the .sky", "yshow{enter}", 2, false, earlier},
+        {"the .fir fails with no earlier .sky", "yshow{enter}", 2, false, {{"show.fir", oldFir}}},
+        // An upper-case picture from another system is another file: the new
+        // show.sky goes again and SHOW.SKY stays as it was.
+        {"the .fir fails beside an upper-case .SKY", "yshow{enter}", 2, false, {{"SHOW.SKY", oldSky}}},
+        {"an empty name", "y{enter}", 0, false, earlier},
+        {"a name of blanks", "y   {enter}", 0, false, earlier},
     };
     for (const auto& c : cases) {
         Rig rig(c.keys);
-        writeRaw(rig, "show.fir", oldFir);
-        writeRaw(rig, "show.sky", oldSky);
+        for (const auto& [name, data] : c.files) writeRaw(rig, name, data);
+        const auto filesBefore = folder(rig);
         rig.files->failWriteNumber = c.failWrite;
         rig.files->readOnly = c.readOnly;
         exampleDisplay(rig.state);
@@ -306,9 +338,8 @@ TEST(DisplayFiles, SaveFailuresKeepTheEarlierFiles) {
         const Snapshot before(rig.state);
         test::run(rig, Step::Save);
         EXPECT_TRUE(onErrorScreen(rig)) << c.what;
-        EXPECT_EQ(folder(rig), (std::vector<std::string>{"show.fir", "show.sky"})) << c.what;
-        EXPECT_EQ(test::readAll(rig.dir.file("show.fir")), oldFir) << c.what;
-        EXPECT_EQ(test::readAll(rig.dir.file("show.sky")), oldSky) << c.what;
+        EXPECT_EQ(folder(rig), filesBefore) << c.what;
+        for (const auto& [name, data] : c.files) EXPECT_EQ(test::readAll(rig.dir.file(name)), data) << c.what << ": " << name;
         EXPECT_TRUE(Snapshot(rig.state) == before) << c.what;
     }
 }

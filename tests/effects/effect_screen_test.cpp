@@ -180,8 +180,8 @@ TEST(EffectMechanisms, StepDelaysRoundInSinglePrecision) {
     EXPECT_EQ(fx::stepDelay(800, 10), 8000);
     EXPECT_EQ(fx::stepDelay(0.9f, 0.5f), 0);
     EXPECT_EQ(fx::stepDelay(50, 0.5f), 25);
-    EXPECT_EQ(fx::multipleCount(60), 50);
-    EXPECT_EQ(fx::multipleCount(-2), 0);
+    EXPECT_EQ(fx::repeatsToRun(60), 50);
+    EXPECT_EQ(fx::repeatsToRun(-2), 0);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/sdl/audio_feed.h"
 #include "platform/sdl/picture_layout.h"
-#include "platform/sdl/text_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -67,38 +66,6 @@ TEST(Prescale, SmoothsOnlyWhereRowsWouldComeOutUneven) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(needsSmoothing(c.w, c.h, c.picture), c.smooth) << c.picture.w << "x" << c.picture.h;
-}
-
-TEST(KeysFromText, TypedCharactersBecomeCodePage437Keys) {
-    struct Case {
-        const char* text;
-        std::vector<Key> keys;
-    };
-    const std::vector<Case> cases = {
-        {"a", {"a"}},
-        {"A?", {"A", "?"}},  // shifted characters come as typed
-        {" ", {" "}},
-        {"\xC3\xA9", {"\x82"}},              // é
-        {"\xC3\x9F", {"\xE1"}},              // ß
-        {"\xC2\xA3", {"\x9C"}},              // £
-        {"\xE2\x82\xAC", {}},                // € has no place in the character set
-        {"\x1B", {}},                        // control characters are not typed text
-        {"\x7F", {}},
-        {"\xC3", {}},                        // cut short
-        {"\xC3(", {"("}},                    // broken sequence: the next byte still counts
-        {"\xC1\x81", {}},                    // overlong "A"
-        {"\xFF" "b", {"b"}},
-        {"\xF0\x9F\x8E\x86x", {"x"}},        // a four-byte character the screen cannot show
-    };
-    for (const Case& c : cases) EXPECT_EQ(keysFromText(c.text), c.keys) << c.text;
-}
-
-TEST(KeysFromText, EveryCharacterOfTheUpperHalfRoundTrips) {
-    for (int c = 0x80; c <= 0xFF; ++c) {
-        std::string utf8;
-        appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        EXPECT_EQ(keysFromText(utf8), std::vector<Key>{Key(1, static_cast<char>(c))}) << c;
-    }
 }
 
 // Plays a device that consumes samples at the clock's rate, feeding it the

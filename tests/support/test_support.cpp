@@ -68,6 +68,11 @@ bool FaultyFiles::write(const std::string& name, std::string_view data) {
     return DiskFiles::write(name, data);
 }
 
+bool FaultyFiles::remove(const std::string& name) {
+    if (readOnly) return false;
+    return DiskFiles::remove(name);
+}
+
 std::vector<std::string> FaultyFiles::list(std::string_view pattern) {
     auto names = DiskFiles::list(pattern);
     if (!vanishing.empty() && std::find(names.begin(), names.end(), vanishing) == names.end()) names.push_back(vanishing);

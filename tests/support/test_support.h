@@ -38,6 +38,7 @@ public:
 
     std::optional<std::string> read(const std::string& name) override;
     bool write(const std::string& name, std::string_view data) override;
+    bool remove(const std::string& name) override;
     std::vector<std::string> list(std::string_view pattern) override;
 };
 
