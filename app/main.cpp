@@ -12,6 +12,8 @@
 #include "shell/state.h"
 #include "shell/steps.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -140,7 +140,8 @@ Options parseArgs(int argc, char** argv) {
             if (!sv::videoFormatFor(o.video)) fail("--video: " + o.video + ": the name must end in .mp4 or .webm");
         } else if (a == "--video-size") {
             auto size = sv::parseVideoSize(value());
-            if (!size) fail("--video-size wants a 4:3 WxH, the width a multiple of 80 from 320 to 3840 (e.g. 1600x1200)");
+            if (!size)
+                fail("--video-size wants a 4:3 WxH, the width a multiple of 80 from 320 to 3840 (e.g. 1600x1200)");
             o.videoSize = *size;
             o.videoSizeGiven = true;
         } else {
@@ -199,7 +200,8 @@ sv::DisplayFile checkDisplay(const std::string& name, sv::Files& files) {
 // Tool seconds of the display program in `state`: the show's own length.
 double programSeconds(const sv::State& state) {
     double total = 0;
-    for (int k = 1; k <= state.routineCount; ++k) total += state.tool(state.toolNumber[static_cast<std::size_t>(k)]).seconds;
+    for (int k = 1; k <= state.routineCount; ++k)
+        total += state.tool(state.toolNumber[static_cast<std::size_t>(k)]).seconds;
     return total;
 }
 
@@ -248,20 +250,19 @@ int main(int argc, char** argv) {
         std::unique_ptr<sv::ExportProgress> progress;
         std::unique_ptr<sv::VideoWriter> video;
         if (!o.video.empty()) {
-            progress = std::make_unique<sv::ExportProgress>(stderr, o.maxSecondsGiven ? o.headlessOptions.maxSeconds : 0);
+            progress =
+                std::make_unique<sv::ExportProgress>(stderr, o.maxSecondsGiven ? o.headlessOptions.maxSeconds : 0);
             for (int sig : {SIGINT, SIGTERM})  // a signal ignored from the start (a background job) stays so
                 if (std::signal(sig, interruptExport) == SIG_IGN) std::signal(sig, SIG_IGN);
-            sv::VideoSettings settings{o.video, o.videoSize, 0,
-                                       [&o, &state, p = progress.get()](double t, std::int64_t n) {
-                                           if (exportInterrupted) throw sv::VideoError("interrupted");
-                                           // A show's run: its display's tool seconds, and about 15 s of
-                                           // menus, scene, sparkle and calibration around them.
-                                           if (!o.show.empty() && state->routineCount > 0)
-                                               p->expect(programSeconds(*state) + 15, o.maxSecondsGiven
-                                                                                         ? o.headlessOptions.maxSeconds
-                                                                                         : 0);
-                                           p->update(t, n);
-                                       }};
+            sv::VideoSettings settings{
+                o.video, o.videoSize, 0, [&o, &state, p = progress.get()](double t, std::int64_t n) {
+                    if (exportInterrupted) throw sv::VideoError("interrupted");
+                    // A show's run: its display's tool seconds, and about 15 s of
+                    // menus, scene, sparkle and calibration around them.
+                    if (!o.show.empty() && state->routineCount > 0)
+                        p->expect(programSeconds(*state) + 15, o.maxSecondsGiven ? o.headlessOptions.maxSeconds : 0);
+                    p->update(t, n);
+                }};
             try {
                 video = std::make_unique<sv::VideoWriter>(std::move(settings));
             } catch (const sv::VideoError& e) {

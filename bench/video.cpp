@@ -60,8 +60,12 @@ double runDemo(sv::RunRecorder* recorder) {
 class PipeRecorder : public sv::RunRecorder {
 public:
     PipeRecorder(int fd, sv::VideoSize size)
-        : fd_(fd), size_(size), convert_(size), y_(static_cast<std::size_t>(size.width * size.height)),
-          u_(y_.size() / 4), v_(y_.size() / 4) {}
+        : fd_(fd),
+          size_(size),
+          convert_(size),
+          y_(static_cast<std::size_t>(size.width * size.height)),
+          u_(y_.size() / 4),
+          v_(y_.size() / 4) {}
     void frame(std::int64_t index, const sv::Screen& screen) override {
         if (!watch_.unchanged(screen))
             if (auto done = pictures_.offer(index, sv::gridPicture(screen, index, FramesPerSecond))) write(*done);
@@ -69,7 +73,8 @@ public:
     void audio(std::span<const std::int16_t>) override {}
     void end(double seconds, const sv::Screen& screen) override {
         auto last = sv::frameAt(seconds, FramesPerSecond);
-        for (const auto& picture : pictures_.close(last, sv::gridPicture(screen, last, FramesPerSecond))) write(picture);
+        for (const auto& picture : pictures_.close(last, sv::gridPicture(screen, last, FramesPerSecond)))
+            write(picture);
     }
     long pictures = 0;
     bool failed = false;
@@ -128,9 +133,11 @@ Limit encoderLimit(sv::VideoFormat format, sv::VideoSize size, int threads) {
     if (pipe(fds) != 0) return {};
     fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     const sv::EncoderSettings settings = sv::videoEncoderSettings(format);
-    std::vector<std::string> args{"ffmpeg", "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p",
-                                  "-s", std::to_string(size.width) + "x" + std::to_string(size.height),
-                                  "-r", "60", "-i", "pipe:0", "-c:v", settings.codec};
+    std::vector<std::string> args{
+        "ffmpeg",      "-nostdin", "-v",      "error",  "-f",
+        "rawvideo",    "-pix_fmt", "yuv420p", "-s",     std::to_string(size.width) + "x" + std::to_string(size.height),
+        "-r",          "60",       "-i",      "pipe:0", "-c:v",
+        settings.codec};
     for (const auto& [key, value] : settings.options) {
         args.push_back("-" + key);
         args.push_back(value);
@@ -193,7 +200,9 @@ int main(int argc, char** argv) {
         ++i;
     }
     const std::string ext = format == sv::VideoFormat::Mp4 ? ".mp4" : ".webm";
-    std::filesystem::path dir = keep.empty() ? std::filesystem::temp_directory_path() / ("bench-video-" + std::to_string(getpid())) : std::filesystem::path(keep);
+    std::filesystem::path dir =
+        keep.empty() ? std::filesystem::temp_directory_path() / ("bench-video-" + std::to_string(getpid()))
+                     : std::filesystem::path(keep);
     std::filesystem::create_directories(dir);
 
     const sv::EncoderSettings settings = sv::videoEncoderSettings(format);

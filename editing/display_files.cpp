@@ -44,8 +44,8 @@ void listDisplays(Machine& machine) {
 // The file-name screen shared by loading and saving. A name that is empty or
 // only blanks names no display (it would make a hidden ".fir", or one called
 // by blanks alone), so it fails like a name the file system refuses.
-std::string askName(Machine& machine, std::string_view heading, std::string_view enter,
-                    std::string_view advice, int indent) {
+std::string askName(Machine& machine, std::string_view heading, std::string_view enter, std::string_view advice,
+                    int indent) {
     machine.cls();
     machine.textMode(40);
     machine.color(14);
@@ -70,8 +70,7 @@ std::string askName(Machine& machine, std::string_view heading, std::string_view
 
 Step loadDisplay(State& state, Machine& machine) {
     const std::string name = askName(machine, "  The files shown below are available.",
-                                     "    Enter the file you wish to run:",
-                                     "     ( do not enter an extension )", 16);
+                                     "    Enter the file you wish to run:", "     ( do not enter an extension )", 16);
 
     // Everything is read and checked before anything changes, so a bad or
     // missing file leaves the display in memory as it was.
@@ -104,9 +103,9 @@ Step saveDisplay(State& state, Machine& machine) {
         if (state.lastKey == "n") return Step::PostShow;
     }
 
-    const std::string name = askName(machine, "These Files have been previously saved.",
-                                     " Enter a file name. Maximum of 8 char.",
-                                     "    ( do not enter an Extension. )", 15);
+    const std::string name =
+        askName(machine, "These Files have been previously saved.", " Enter a file name. Maximum of 8 char.",
+                "    ( do not enter an Extension. )", 15);
     const std::string text = writeDisplayFile(displayFromState(state));
 
     // The .sky goes first and the .fir last: a display's .fir is written only

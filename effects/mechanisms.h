@@ -137,7 +137,6 @@ enum class PauseAt { After, Before };
 // For j = 1 to `copies`: (the pause if before), each body's copy j, (the
 // pause if after). Running it twice with the same arguments takes every copy
 // away again, the top one first.
-void drip(Fx& fx, std::span<const DripBody> bodies, int copies, Pause pause,
-          PauseAt at = PauseAt::After);
+void drip(Fx& fx, std::span<const DripBody> bodies, int copies, Pause pause, PauseAt at = PauseAt::After);
 
 }  // namespace sv::fx

@@ -13,8 +13,7 @@ constexpr double Radius = 400;
 void burst(Fx& fx, int tool, int px, int py, long stepPasses) {
     const long opening[3] = {5 * stepPasses, 7 * stepPasses, 10 * stepPasses};
     const auto stages = burstOpening(-20);
-    for (int i = 0; i < 3; ++i)
-        flash(fx, stages[i].bank, px + stages[i].dx, py + stages[i].dy, opening[i]);
+    for (int i = 0; i < 3; ++i) flash(fx, stages[i].bank, px + stages[i].dx, py + stages[i].dy, opening[i]);
 
     const bool small = tool == 1;
     const int ax = px - (small ? 40 : 50);

@@ -45,8 +45,7 @@ void threeBursts(State& state, Machine& machine) {
         const int sideBody = sidesA ? img::LargeA : img::LargeB;
         const int centreBody = sidesA ? img::LargeB : img::LargeA;
         DripBody bodies[3];
-        for (int i = 0; i < 3; ++i)
-            bodies[i] = {i == 2 ? centreBody : sideBody, px[i] - 50, py[i] - 40, 0};
+        for (int i = 0; i < 3; ++i) bodies[i] = {i == 2 ? centreBody : sideBody, px[i] - 50, py[i] - 40, 0};
         auto large = [&] {
             for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
             drip(fx, bodies, 4, std::nullopt);

@@ -370,7 +370,8 @@ std::size_t Machine::loadMemoryImage(const std::string& name, std::span<std::uin
 }
 
 void Machine::saveMemoryImage(const std::string& name, std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > MaxMemoryImageBytes) throw PlatformError("cannot write " + name + ": too big for a memory image");
+    if (bytes.size() > MaxMemoryImageBytes)
+        throw PlatformError("cannot write " + name + ": too big for a memory image");
     writeFile(name, encodeMemoryImage(bytes));
 }
 

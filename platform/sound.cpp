@@ -99,10 +99,14 @@ private:
     // everything plays in the background.
     bool mode() {
         const char m = in_.take();
-        if (m == 'N') state_.articulation = 7.0 / 8.0;
-        else if (m == 'S') state_.articulation = 3.0 / 4.0;
-        else if (m == 'L') state_.articulation = 1.0;
-        else if (m != 'B' && m != 'F') return false;
+        if (m == 'N')
+            state_.articulation = 7.0 / 8.0;
+        else if (m == 'S')
+            state_.articulation = 3.0 / 4.0;
+        else if (m == 'L')
+            state_.articulation = 1.0;
+        else if (m != 'B' && m != 'F')
+            return false;
         return true;
     }
 
@@ -180,9 +184,7 @@ private:
 
 std::vector<Note> parseMusic(std::string_view music, MusicState& state) { return MusicParser(music, state).run(); }
 
-std::vector<Note> Sound::parse(std::string_view music) {
-    return parseMusic(music, state_);
-}
+std::vector<Note> Sound::parse(std::string_view music) { return parseMusic(music, state_); }
 
 int Sound::room() const {
     int busy = 0;
@@ -220,13 +222,9 @@ void Sound::beep(double now) {
     ++beeps_;
 }
 
-int Sound::beeps() const {
-    return beeps_;
-}
+int Sound::beeps() const { return beeps_; }
 
-double Sound::queueEnd() const {
-    return queue_.empty() ? 0 : queue_.back().end();
-}
+double Sound::queueEnd() const { return queue_.empty() ? 0 : queue_.back().end(); }
 
 namespace {
 

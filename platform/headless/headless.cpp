@@ -58,12 +58,12 @@ void HeadlessBackend::finish() {
 double HeadlessBackend::availableAt(const ScriptItem& item) const {
     double t = lastKeyRead_;
     switch (item.timing) {
-        case ScriptItem::Timing::Asap: break;
-        case ScriptItem::Timing::After: t = lastKeyRead_ + item.seconds; break;
-        case ScriptItem::Timing::At: t = item.seconds; break;
-        case ScriptItem::Timing::Waited:
-            t = waitingSince_ < 0 ? std::numeric_limits<double>::infinity() : waitingSince_ + item.seconds;
-            break;
+    case ScriptItem::Timing::Asap: break;
+    case ScriptItem::Timing::After: t = lastKeyRead_ + item.seconds; break;
+    case ScriptItem::Timing::At: t = item.seconds; break;
+    case ScriptItem::Timing::Waited:
+        t = waitingSince_ < 0 ? std::numeric_limits<double>::infinity() : waitingSince_ + item.seconds;
+        break;
     }
     return std::max(t, lastItemDone_);
 }

@@ -67,12 +67,12 @@ public:
 };
 
 struct HeadlessOptions {
-    std::string outDir;            // empty: dumps go to the current folder
-    bool finalShot = false;        // {shot final} when the script ends
-    double clockStart = 12 * 3600; // time of day at start
+    std::string outDir;             // empty: dumps go to the current folder
+    bool finalShot = false;         // {shot final} when the script ends
+    double clockStart = 12 * 3600;  // time of day at start
     double maxSeconds = 3600;
-    std::string notesFile;         // every note: "start frequency sound silence"
-    std::string audioFile;         // WAV, mono 16-bit 48 kHz
+    std::string notesFile;            // every note: "start frequency sound silence"
+    std::string audioFile;            // WAV, mono 16-bit 48 kHz
     RunRecorder* recorder = nullptr;  // records frames and sound (--video)
 };
 

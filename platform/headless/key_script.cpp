@@ -16,15 +16,24 @@ namespace {
 
 const std::map<std::string, Key>& namedKeys() {
     static const std::map<std::string, Key> named = [] {
-        std::map<std::string, Key> m{
-            {"enter", Key(1, keys::Enter)}, {"esc", Key(1, keys::Esc)},   {"bs", Key(1, keys::Backspace)},
-            {"tab", Key(1, keys::Tab)},     {"space", " "},                {"{", "{"},
-            {"up", keys::extended(keys::Up)},     {"down", keys::extended(keys::Down)},
-            {"left", keys::extended(keys::Left)}, {"right", keys::extended(keys::Right)},
-            {"home", keys::extended(keys::Home)}, {"end", keys::extended(keys::End)},
-            {"pgup", keys::extended(keys::PgUp)}, {"pgdn", keys::extended(keys::PgDn)},
-            {"ins", keys::extended(keys::Ins)},   {"del", keys::extended(keys::Del)},
-            {"f11", keys::extended(keys::F11)},   {"f12", keys::extended(keys::F12)}};
+        std::map<std::string, Key> m{{"enter", Key(1, keys::Enter)},
+                                     {"esc", Key(1, keys::Esc)},
+                                     {"bs", Key(1, keys::Backspace)},
+                                     {"tab", Key(1, keys::Tab)},
+                                     {"space", " "},
+                                     {"{", "{"},
+                                     {"up", keys::extended(keys::Up)},
+                                     {"down", keys::extended(keys::Down)},
+                                     {"left", keys::extended(keys::Left)},
+                                     {"right", keys::extended(keys::Right)},
+                                     {"home", keys::extended(keys::Home)},
+                                     {"end", keys::extended(keys::End)},
+                                     {"pgup", keys::extended(keys::PgUp)},
+                                     {"pgdn", keys::extended(keys::PgDn)},
+                                     {"ins", keys::extended(keys::Ins)},
+                                     {"del", keys::extended(keys::Del)},
+                                     {"f11", keys::extended(keys::F11)},
+                                     {"f12", keys::extended(keys::F12)}};
         for (int i = 1; i <= 10; ++i) m["f" + std::to_string(i)] = keys::extended(keys::F1 + i - 1);
         return m;
     }();

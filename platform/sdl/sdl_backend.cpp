@@ -290,8 +290,7 @@ private:
         window::Prescale k = window::prescale(w, h, picture);
         int sw = w * k.x, sh = h * k.y;
         if (!scaled_ || scaledW_ != sw || scaledH_ != sh) {
-            scaled_.reset(
-                SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh));
+            scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh));
             if (!scaled_) {
                 targets_ = false;
                 return nullptr;
@@ -378,8 +377,8 @@ public:
         constexpr double Early = 0.0005;
         double wake = t - Early;
         if (wake - now() <= 0) return;
-        std::this_thread::sleep_until(
-            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wake)));
+        std::this_thread::sleep_until(start_ +
+                                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wake)));
     }
 
     void pump(Machine& machine) override {

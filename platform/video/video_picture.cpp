@@ -61,8 +61,7 @@ private:
 std::vector<int> sourceIndex(int destination, int source) {
     std::vector<int> map(static_cast<std::size_t>(destination));
     for (int i = 0; i < destination; ++i)
-        map[static_cast<std::size_t>(i)] =
-            static_cast<int>(static_cast<std::int64_t>(i) * source / destination);
+        map[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<std::int64_t>(i) * source / destination);
     return map;
 }
 
@@ -108,8 +107,7 @@ void PictureConverter::operator()(const RgbImage& picture, const YuvPlanes& out)
             vs[cx] = static_cast<std::uint16_t>(a.v + b.v);
         }
     }
-    for (int y = 0; y < size_.height; ++y)
-        std::copy_n(&luma_[at(ys_[at(y)] * w)], w, &out.y[at(y * out.yStride)]);
+    for (int y = 0; y < size_.height; ++y) std::copy_n(&luma_[at(ys_[at(y)] * w)], w, &out.y[at(y * out.yStride)]);
     // Chroma: the mean of each 2 x 2 block of frame pixels.
     for (int cy = 0; cy < size_.height / 2; ++cy) {
         if (cy > 0 && ys_[at(2 * cy)] == ys_[at(2 * cy - 2)] && ys_[at(2 * cy + 1)] == ys_[at(2 * cy - 1)]) {

@@ -50,10 +50,10 @@ private:
     void prepare(int sourceWidth, int sourceHeight);
     VideoSize size_;
     int sourceWidth_ = 0, sourceHeight_ = 0;
-    std::vector<int> xs_, ys_;             // source column of each frame column, source row of each frame row
-    std::vector<std::uint8_t> luma_;       // one frame row per source row
+    std::vector<int> xs_, ys_;                // source column of each frame column, source row of each frame row
+    std::vector<std::uint8_t> luma_;          // one frame row per source row
     std::vector<std::uint16_t> uSum_, vSum_;  // per source row: the two source pixels of each chroma column, added
-    std::vector<Yuv> line_;                // one source row, converted
+    std::vector<Yuv> line_;                   // one source row, converted
 };
 
 // A picture of the video and the grid frames it covers.

@@ -68,7 +68,7 @@ struct VideoWriter::Codec {
     std::vector<std::int16_t> pendingSamples;  // less than one audio frame
     std::int64_t samplesSent = 0;
     std::map<std::int64_t, std::int64_t> durations;  // picture pts -> grid frames it lasts
-    bool placed = false;                            // renamed into place
+    bool placed = false;                             // renamed into place
 
     ~Codec() {
         av_packet_free(&packet);
@@ -285,9 +285,8 @@ void VideoWriter::encode(const TimedPicture& timed) {
     auto plane = [&](int i, int rows) {
         return std::span<std::uint8_t>(c.picture->data[i], static_cast<std::size_t>(c.picture->linesize[i] * rows));
     };
-    converter_(timed.picture,
-               {plane(0, size.height), plane(1, size.height / 2), plane(2, size.height / 2),
-                c.picture->linesize[0], c.picture->linesize[1], c.picture->linesize[2]});
+    converter_(timed.picture, {plane(0, size.height), plane(1, size.height / 2), plane(2, size.height / 2),
+                               c.picture->linesize[0], c.picture->linesize[1], c.picture->linesize[2]});
     c.picture->pts = timed.start;
     c.durations[timed.start] = timed.length;
     c.check(avcodec_send_frame(c.video, c.picture), "encoding failed");

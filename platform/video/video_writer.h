@@ -37,7 +37,7 @@ struct VideoSettings {
 
 // The encoder settings, for comparing with FFmpeg's own encoder.
 struct EncoderSettings {
-    std::string codec;                                  // FFmpeg's encoder name
+    std::string codec;                                         // FFmpeg's encoder name
     std::vector<std::pair<std::string, std::string>> options;  // its private options
 };
 EncoderSettings videoEncoderSettings(VideoFormat format);

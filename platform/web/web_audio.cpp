@@ -16,9 +16,8 @@ EM_JS(double, sv_web_audio_time, (), {
 });
 
 // Plays `count` samples (48 kHz, 16-bit) at the context's time `when`.
-EM_JS(void, sv_web_audio_play, (const std::int16_t* samples, int count, double when), {
-    Module['starvello'].play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), when);
-});
+EM_JS(void, sv_web_audio_play, (const std::int16_t* samples, int count, double when),
+      { Module['starvello'].play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), when); });
 
 }  // namespace
 

@@ -39,15 +39,13 @@ EM_JS(int, sv_web_next_key, (char* buffer, int size), {
     return stringToUTF8(keys.shift(), buffer, size);
 });
 
-EM_JS(void, sv_web_show, (const std::uint8_t* rgba, int width, int height), {
-    Module['starvello'].show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-});
+EM_JS(void, sv_web_show, (const std::uint8_t* rgba, int width, int height),
+      { Module['starvello'].show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
 
 EM_JS(void, sv_web_waiting, (), { Module['starvello'].waiting(); });
 
-EM_JS(void, sv_web_ended, (const char* program, const char* failure), {
-    Module['starvello'].end(UTF8ToString(program), UTF8ToString(failure));
-});
+EM_JS(void, sv_web_ended, (const char* program, const char* failure),
+      { Module['starvello'].end(UTF8ToString(program), UTF8ToString(failure)); });
 
 }  // namespace
 

@@ -54,9 +54,14 @@ void exampleDisplay(State& state) {
 // Everything a load may change, to compare before and after.
 struct Snapshot {
     explicit Snapshot(State& s)
-        : routineCount(s.routineCount), toolNumber(s.toolNumber), repeatCount(s.repeatCount),
-          skyline(s.skylineChoice), playlist(s.playlist), playlistLength(s.playlistLength),
-          estimate(s.estimatedRunTime), image(s.images.slot(37).begin(), s.images.slot(37).end()) {}
+        : routineCount(s.routineCount),
+          toolNumber(s.toolNumber),
+          repeatCount(s.repeatCount),
+          skyline(s.skylineChoice),
+          playlist(s.playlist),
+          playlistLength(s.playlistLength),
+          estimate(s.estimatedRunTime),
+          image(s.images.slot(37).begin(), s.images.slot(37).end()) {}
     bool operator==(const Snapshot&) const = default;
     std::int16_t routineCount;
     decltype(State::toolNumber) toolNumber, repeatCount;
@@ -93,7 +98,8 @@ TEST(DisplayFiles, SkylineFourRoundTripRestoresEverything) {
     loading.state.playlist.fill(7);
     loading.state.estimatedRunTime = 385;
     paintSkyline(loading.state, 99);
-    const auto lastTwo = std::vector<std::uint8_t>(loading.state.images.slot(37).end() - 2, loading.state.images.slot(37).end());
+    const auto lastTwo =
+        std::vector<std::uint8_t>(loading.state.images.slot(37).end() - 2, loading.state.images.slot(37).end());
     test::run(loading, Step::Load);
 
     const State& s = loading.state;
@@ -170,15 +176,15 @@ TEST(DisplayFiles, SaveAndLoadScreens) {
         int inputCol;
     };
     const Case cases[] = {
-        {Step::Load, "ab",
+        {Step::Load,
+         "ab",
          {"", "  The files shown below are available.", "", "alpha.fir    beta.FIR", "",
-          "    Enter the file you wish to run:", "     ( do not enter an extension )", "",
-          "                ab"},
+          "    Enter the file you wish to run:", "     ( do not enter an extension )", "", "                ab"},
          17},
-        {Step::Save, "yab",
+        {Step::Save,
+         "yab",
          {"", "These Files have been previously saved.", "", "alpha.fir    beta.FIR", "",
-          " Enter a file name. Maximum of 8 char.", "    ( do not enter an Extension. )", "",
-          "               ab"},
+          " Enter a file name. Maximum of 8 char.", "    ( do not enter an Extension. )", "", "               ab"},
          16},
     };
     for (const auto& c : cases) {
@@ -270,8 +276,12 @@ TEST(DisplayFiles, LoadFailuresChangeNothing) {
         {"16 songs", {{"show.fir", " 1 1 16 \r\n 1  1 \r\n" + std::string(16 * 5, ' ') + " \r\n"}}, "show{enter}"},
         {"a negative count", {{"show.fir", "-1 1 0 \r\n"}}, "show{enter}"},
         {"a missing .sky", {{"show.fir", fixture("display_example.fir")}}, "show{enter}"},
-        {"a broken .sky", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky.substr(0, 100)}}, "show{enter}"},
-        {"a name with the extension", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky}}, "show.fir{enter}"},
+        {"a broken .sky",
+         {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky.substr(0, 100)}},
+         "show{enter}"},
+        {"a name with the extension",
+         {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky}},
+         "show.fir{enter}"},
         // Names of nothing, even where an earlier version saved such files.
         {"an empty name", {{".fir", fixture("display_example.fir")}, {".sky", goodSky}}, "{enter}"},
         {"a name of blanks", {{"   .fir", fixture("display_example.fir")}, {"   .sky", goodSky}}, "   {enter}"},
@@ -339,7 +349,8 @@ TEST(DisplayFiles, SaveFailuresKeepTheEarlierFiles) {
         test::run(rig, Step::Save);
         EXPECT_TRUE(onErrorScreen(rig)) << c.what;
         EXPECT_EQ(folder(rig), filesBefore) << c.what;
-        for (const auto& [name, data] : c.files) EXPECT_EQ(test::readAll(rig.dir.file(name)), data) << c.what << ": " << name;
+        for (const auto& [name, data] : c.files)
+            EXPECT_EQ(test::readAll(rig.dir.file(name)), data) << c.what << ": " << name;
         EXPECT_TRUE(Snapshot(rig.state) == before) << c.what;
     }
 }

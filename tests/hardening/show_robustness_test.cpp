@@ -70,8 +70,7 @@ TEST(ShowRobustness, AShowThatRunsThroughMidnightKeepsItsPace) {
 // menu waits for a key.
 double postShowMenuAt(int tool, int count, const std::string& keysDuringShow, State* after = nullptr) {
     Rig rig("big{enter}nn" + keysDuringShow);
-    std::ofstream(rig.dir.file("big.fir"), std::ios::binary)
-        << " 1 2 0 \r\n " << tool << "  " << count << " \r\n";
+    std::ofstream(rig.dir.file("big.fir"), std::ios::binary) << " 1 2 0 \r\n " << tool << "  " << count << " \r\n";
     const test::RunResult result = test::run(rig, Step::Load);
     EXPECT_EQ(result.end, test::RunResult::End::ScriptEnd) << "tool " << tool << " x " << count;
     EXPECT_NE(dumpText(rig.machine->screen()).find("(a) see this display again"), std::string::npos)

@@ -28,18 +28,20 @@ TEST(TypedText, ScriptAndWindowTypeTheSameKeys) {
     };
     const Case cases[] = {
         {"xA?", "xA?"},
-        {"x\xC3\xA9", "x\x82"},                 // é
-        {"\xC2\xA3", "\x9C"},                   // £
-        {"\xE2\x89\xA1", "\xF0"},               // ≡
-        {"\xC3\x9F", "\xE1"},                   // ß
-        {"\xC3(", "("},                         // broken sequence: the next byte still counts
-        {"\xC3", ""},                           // cut short
-        {"\xA9x", "x"},                         // a stray continuation byte
-        {"\xC1\x81", ""},                       // overlong "A"
-        {"\xFF" "b", "b"},
-        {"\xE2\x82\xAC", ""},                   // € has no place in the character set
-        {"\xE2\x8C\x82", ""},                   // ⌂ is what 127, a control, shows
-        {"\xF0\x9F\x8E\x86x", "x"},             // a four-byte character the screen cannot show
+        {"x\xC3\xA9", "x\x82"},    // é
+        {"\xC2\xA3", "\x9C"},      // £
+        {"\xE2\x89\xA1", "\xF0"},  // ≡
+        {"\xC3\x9F", "\xE1"},      // ß
+        {"\xC3(", "("},            // broken sequence: the next byte still counts
+        {"\xC3", ""},              // cut short
+        {"\xA9x", "x"},            // a stray continuation byte
+        {"\xC1\x81", ""},          // overlong "A"
+        {"\xFF"
+         "b",
+         "b"},
+        {"\xE2\x82\xAC", ""},        // € has no place in the character set
+        {"\xE2\x8C\x82", ""},        // ⌂ is what 127, a control, shows
+        {"\xF0\x9F\x8E\x86x", "x"},  // a four-byte character the screen cannot show
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cp437FromUtf8(c.text), c.keys) << "window: " << c.text;

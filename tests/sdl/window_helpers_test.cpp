@@ -14,14 +14,12 @@ TEST(PictureRect, WholeMultiplesOf320x240CentredInTheWindow) {
         PixelRect expected;
     };
     const std::vector<Case> cases = {
-        {960, 720, {0, 0, 960, 720}},       // the default window: exactly 3x
-        {1920, 1080, {320, 60, 1280, 960}},  // full HD: 4x, black borders all round
-        {1000, 2000, {20, 640, 960, 720}},   // tall window: limited by the width
-        {659, 481, {9, 0, 640, 480}},        // odd leftovers split, rounding down
-        {320, 240, {0, 0, 320, 240}},
-        {200, 300, {0, 75, 200, 150}},  // smaller than 1x: largest 4:3 that fits
-        {400, 100, {133, 0, 133, 100}},
-        {0, 720, {}},  // minimised
+        {960, 720, {0, 0, 960, 720}},                                       // the default window: exactly 3x
+        {1920, 1080, {320, 60, 1280, 960}},                                 // full HD: 4x, black borders all round
+        {1000, 2000, {20, 640, 960, 720}},                                  // tall window: limited by the width
+        {659, 481, {9, 0, 640, 480}},                                       // odd leftovers split, rounding down
+        {320, 240, {0, 0, 320, 240}},       {200, 300, {0, 75, 200, 150}},  // smaller than 1x: largest 4:3 that fits
+        {400, 100, {133, 0, 133, 100}},     {0, 720, {}},                   // minimised
     };
     for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }

@@ -15,14 +15,10 @@ TEST(PostShow, MenuChoices) {
         const char* lastKey;
     };
     const Case cases[] = {
-        {"a", Step::PrepareShow, "a"},
-        {"A", Step::PrepareShow, "a"},
-        {"d", Step::Demo, "d"},
-        {"D", Step::Demo, "d"},
-        {"r", Step::Load, "r"},
-        {"c", Step::Construct, "c"},
-        {"S", Step::Save, "s"},
-        {"x7{enter}{space}{esc}r", Step::Load, "r"},
+        {"a", Step::PrepareShow, "a"}, {"A", Step::PrepareShow, "a"},
+        {"d", Step::Demo, "d"},        {"D", Step::Demo, "d"},
+        {"r", Step::Load, "r"},        {"c", Step::Construct, "c"},
+        {"S", Step::Save, "s"},        {"x7{enter}{space}{esc}r", Step::Load, "r"},
     };
     for (const Case& c : cases) {
         Rig rig(c.keys);

@@ -30,10 +30,10 @@ struct TempDir {
 class FaultyFiles : public DiskFiles {
 public:
     using DiskFiles::DiskFiles;
-    int failWriteNumber = 0;      // the Nth write from now fails (disk full); 0: none
-    bool failReads = false;       // every read fails half-way
-    bool readOnly = false;        // the folder cannot be written
-    std::string vanishing;        // this name is listed but gone when opened
+    int failWriteNumber = 0;  // the Nth write from now fails (disk full); 0: none
+    bool failReads = false;   // every read fails half-way
+    bool readOnly = false;    // the folder cannot be written
+    std::string vanishing;    // this name is listed but gone when opened
     int writes = 0;
 
     std::optional<std::string> read(const std::string& name) override;

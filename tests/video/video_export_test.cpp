@@ -37,9 +37,10 @@ std::string output(const std::string& command) {
 
 // ffprobe's key=value lines, one map per stream (0, 1) and the format (-1).
 std::map<int, std::map<std::string, std::string>> probe(const std::string& file) {
-    std::string text = output("ffprobe -v error -show_entries stream=index,codec_name,pix_fmt,width,height,"
-                              "r_frame_rate,sample_rate,channels,duration -show_entries format=duration '" +
-                              file + "'");
+    std::string text = output(
+        "ffprobe -v error -show_entries stream=index,codec_name,pix_fmt,width,height,"
+        "r_frame_rate,sample_rate,channels,duration -show_entries format=duration '" +
+        file + "'");
     std::map<int, std::map<std::string, std::string>> out;
     int current = -1;
     std::istringstream lines(text);
@@ -74,9 +75,8 @@ RgbImage shrink(const RgbImage& frame, int width, int height) {
     RgbImage out{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            out.pixels.push_back(frame.pixels[static_cast<std::size_t>((2 * y + 1) * frame.height / (2 * height) *
-                                                                           frame.width +
-                                                                       (2 * x + 1) * frame.width / (2 * width))]);
+            out.pixels.push_back(frame.pixels[static_cast<std::size_t>(
+                (2 * y + 1) * frame.height / (2 * height) * frame.width + (2 * x + 1) * frame.width / (2 * width))]);
     return out;
 }
 
@@ -84,7 +84,8 @@ double psnr(const RgbImage& a, const RgbImage& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i)
         for (int shift : {16, 8, 0}) {
-            double d = static_cast<double>((a.pixels[i] >> shift) & 0xFF) - static_cast<double>((b.pixels[i] >> shift) & 0xFF);
+            double d =
+                static_cast<double>((a.pixels[i] >> shift) & 0xFF) - static_cast<double>((b.pixels[i] >> shift) & 0xFF);
             sum += d * d;
         }
     double mse = sum / (3.0 * static_cast<double>(a.pixels.size()));
@@ -100,7 +101,8 @@ std::vector<double> onsets(const std::vector<std::int16_t>& samples) {
     int quiet = 3;
     for (std::size_t w = 0; (w + 1) * Window <= samples.size(); ++w) {
         int peak = 0;
-        for (int i = 0; i < Window; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[w * Window + static_cast<std::size_t>(i)])));
+        for (int i = 0; i < Window; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[w * Window + static_cast<std::size_t>(i)])));
         if (peak < threshold) {
             ++quiet;
         } else {
@@ -148,7 +150,9 @@ TEST(VideoExport, ReadBackItIsTheRunItRecorded) {
         SCOPED_TRACE("pictures: a frame scaled back down is the dump of the same instant");
         // Mid-show at 20 s: frame 1200 of the grid. The last frame: the
         // post-show menu, as the final dump shows it.
-        ASSERT_EQ(shell(dir.path, "ffmpeg -v error -i example.mp4 -vf 'fps=60,select=eq(n\\,1200)' -frames:v 1 -y mid.png"), 0);
+        ASSERT_EQ(
+            shell(dir.path, "ffmpeg -v error -i example.mp4 -vf 'fps=60,select=eq(n\\,1200)' -frames:v 1 -y mid.png"),
+            0);
         ASSERT_EQ(shell(dir.path, "ffmpeg -v error -sseof -0.5 -i example.mp4 -update 1 -y last.png"), 0);
         for (auto [frameName, dumpName] : {std::pair{"mid.png", "shots/mid.png"}, {"last.png", "shots/final.png"}}) {
             auto frame = readPng(dir.file(frameName));
@@ -160,7 +164,8 @@ TEST(VideoExport, ReadBackItIsTheRunItRecorded) {
     }
     {
         SCOPED_TRACE("sound: the WAV of the same run, note for note");
-        ASSERT_EQ(shell(dir.path, "ffmpeg -v error -i example.mp4 -vn -ac 1 -ar 48000 -c:a pcm_s16le -y decoded.wav"), 0);
+        ASSERT_EQ(shell(dir.path, "ffmpeg -v error -i example.mp4 -vn -ac 1 -ar 48000 -c:a pcm_s16le -y decoded.wav"),
+                  0);
         auto wav = onsets(readWav(dir.file("example.wav")));
         auto decoded = onsets(readWav(dir.file("decoded.wav")));
         ASSERT_GT(wav.size(), 20u);
@@ -181,7 +186,8 @@ TEST(VideoExportRuns, WebmHasVp9AndOpusAndAShowOfTheDemoEndsAtTheMainMenu) {
     const std::string bin = std::string("'") + STARVELLO_BINARY + "' --headless ";
     // --max-seconds cuts the run short (status 3); the video holds what ran.
     EXPECT_EQ(shell(dir.path, bin + "--show example --max-seconds 12 --video short.webm --video-size 320x240"
-                                    " --audio short.wav 2>/dev/null"), 3);
+                                    " --audio short.wav 2>/dev/null"),
+              3);
     auto webm = probe(dir.file("short.webm"));
     EXPECT_EQ(webm[0]["codec_name"], "vp9");
     EXPECT_EQ(webm[0]["width"], "320");

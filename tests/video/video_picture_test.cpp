@@ -1,7 +1,7 @@
 // The video's pictures: sizes, scaling by whole blocks, colours, and the
 // sequence of distinct pictures on the grid.
-#include "platform/video/export_progress.h"
 #include "platform/video/video_picture.h"
+#include "platform/video/export_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,23 @@ TEST(VideoSize, TakesFourByThreeSizesWhoseWidthTheTextColumnsShareEvenly) {
         std::optional<VideoSize> size;
     };
     const Case cases[] = {
-        {"1600x1200", VideoSize{1600, 1200}}, {"320x240", VideoSize{320, 240}},
-        {"640x480", VideoSize{640, 480}},     {"3840x2880", VideoSize{3840, 2880}},
+        {"1600x1200", VideoSize{1600, 1200}},
+        {"320x240", VideoSize{320, 240}},
+        {"640x480", VideoSize{640, 480}},
+        {"3840x2880", VideoSize{3840, 2880}},
         {"1600x1000", std::nullopt},  // not 4:3
         {"1000x750", std::nullopt},   // 4:3, but 80 columns would not share 1000 pixels evenly
-        {"240x180", std::nullopt},    {"4000x3000", std::nullopt}, {"0x0", std::nullopt},
-        {"-320x-240", std::nullopt},  {"1600", std::nullopt},      {"1600x", std::nullopt},
-        {"x1200", std::nullopt},      {"1600x1200x", std::nullopt}, {"1600X1200", std::nullopt},
-        {" 1600x1200", std::nullopt}, {"99999999999x1", std::nullopt},
+        {"240x180", std::nullopt},
+        {"4000x3000", std::nullopt},
+        {"0x0", std::nullopt},
+        {"-320x-240", std::nullopt},
+        {"1600", std::nullopt},
+        {"1600x", std::nullopt},
+        {"x1200", std::nullopt},
+        {"1600x1200x", std::nullopt},
+        {"1600X1200", std::nullopt},
+        {" 1600x1200", std::nullopt},
+        {"99999999999x1", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseVideoSize(c.text), c.size) << c.text;
 }
@@ -118,9 +127,7 @@ TEST(VideoPictures, TheConverterFollowsTheScreenFromOneModeToAnother) {
     EXPECT_EQ(edges(f, true), std::vector<int>{160});
 }
 
-RgbImage plain(std::uint32_t colour) {
-    return RgbImage{320, 200, std::vector<std::uint32_t>(64000, colour)};
-}
+RgbImage plain(std::uint32_t colour) { return RgbImage{320, 200, std::vector<std::uint32_t>(64000, colour)}; }
 
 TEST(PictureSequence, OnlyAChangedPictureEndsTheOneBefore) {
     PictureSequence seq;
@@ -201,8 +208,8 @@ TEST(VideoGrid, TheFrameOnShowIsTheLastOneTheClockHasReached) {
         double seconds;
         std::int64_t frame;
     };
-    const Case cases[] = {{0, 0},         {1.0 / 60, 1},     {0.0166, 0},       {0.05, 3},
-                          {0.1, 6},       {43.7394375, 2624}, {179.86995833, 10792}, {1e-9, 0}};
+    const Case cases[] = {{0, 0},   {1.0 / 60, 1},      {0.0166, 0},           {0.05, 3},
+                          {0.1, 6}, {43.7394375, 2624}, {179.86995833, 10792}, {1e-9, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(frameAt(c.seconds, 60), c.frame) << c.seconds;
         EXPECT_LE(static_cast<double>(c.frame) / 60, c.seconds);
@@ -222,7 +229,8 @@ TEST(VideoGrid, BlinkingTextBlinksAtAboutTwoHertz) {
 }
 
 TEST(ExportProgress, SaysTheTimeLeftOnlyWhenTheRunsLengthIsKnown) {
-    EXPECT_EQ(ExportProgress::line(30, 1801, 10, 180), "video: 30.0 s recorded, 1801 frames, 3.0x real time, about 50 s left");
+    EXPECT_EQ(ExportProgress::line(30, 1801, 10, 180),
+              "video: 30.0 s recorded, 1801 frames, 3.0x real time, about 50 s left");
     EXPECT_EQ(ExportProgress::line(30, 1801, 10, 0), "video: 30.0 s recorded, 1801 frames, 3.0x real time");
     EXPECT_EQ(ExportProgress::line(200, 12001, 10, 180), "video: 200.0 s recorded, 12001 frames, 20.0x real time");
     EXPECT_EQ(ExportProgress::line(0, 1, 0, 180), "video: 0.0 s recorded, 1 frames, 0.0x real time");
