@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors on CI (CI=true), warnings elsewhere.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: all deps configure build run test asan test-asan fuzz clean package screenshots format check-format
+.PHONY: all deps configure build run test asan test-asan fuzz clean package screenshots format check-format web serve-web
 
 all: build
 
@@ -21,7 +21,7 @@ build: configure
 run: build
 	$(BUILD)/starvello $(ARGS)
 
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -32,7 +32,7 @@ asan test-asan: deps
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-package
+	rm -rf $(BUILD) build-asan build-fuzz build-package build-web
 
 # The .deb, built apart with Debian's hardening flags and installed under /usr,
 # then checked by lintian.
@@ -74,3 +74,14 @@ fuzz:
 	    -artifact_prefix=build-fuzz/crashes/$$name- -print_final_stats=1 build-fuzz/corpus/$$name 2>&1 \
 	    | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|artifact_prefix)' ; \
 	done
+
+# The program in a web browser: Emscripten (Debian's, whose tools need NODE_PATH) into build-web/.
+# make serve-web builds it and serves it on http://127.0.0.1:8000/ (WEB_PORT).
+WEB_PORT ?= 8000
+web: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSTARVELLO_WERROR=$(WERROR) \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build-web -j$(JOBS)
+
+serve-web: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web

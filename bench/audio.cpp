@@ -15,9 +15,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -196,20 +196,26 @@ int device(double seconds) {
             std::printf("  note %zu: want %lld+%lld heard %lld+%lld\n", e, static_cast<long long>(expected[e].sound),
                         static_cast<long long>(expected[e].silence), static_cast<long long>(got.sound),
                         static_cast<long long>(got.silence));
-        if (split) ++cut;
-        else if (total > want + Slack) ++longer;   // silence inserted between notes
-        else if (total + Slack < want) ++shorter;  // samples skipped
+        if (split)
+            ++cut;
+        else if (total > want + Slack)
+            ++longer;  // silence inserted between notes
+        else if (total + Slack < want)
+            ++shorter;  // samples skipped
         ++compared;
         ++e;
         ++h;
     }
     std::printf("recorded %.1f s of device output; %zu sounding parts heard\n",
                 static_cast<double>(samples.size()) / Sound::SampleRate, heard.size());
-    std::printf("compared %d notes with the notation: %d cut by inserted silence, %d followed by inserted "
-                "silence, %d shortened by skipped samples; underruns: %d\n",
-                compared, cut, longer, shorter, cut + longer);
-    if (std::getenv("KEEP")) std::printf("kept %s\n", dir.c_str());
-    else fs::remove_all(dir);
+    std::printf(
+        "compared %d notes with the notation: %d cut by inserted silence, %d followed by inserted "
+        "silence, %d shortened by skipped samples; underruns: %d\n",
+        compared, cut, longer, shorter, cut + longer);
+    if (std::getenv("KEEP"))
+        std::printf("kept %s\n", dir.c_str());
+    else
+        fs::remove_all(dir);
     return 0;
 }
 

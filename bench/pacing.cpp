@@ -32,9 +32,7 @@ constexpr int Seeds = 20;
 // A headless machine with the catalogues and the committed sprite bank.
 struct Bench {
     explicit Bench(const std::string& keys = "")
-        : backend(parseKeyScript(keys), HeadlessOptions{}),
-          files(STARVELLO_SOURCE_DATA),
-          machine(backend, files) {
+        : backend(parseKeyScript(keys), HeadlessOptions{}), files(STARVELLO_SOURCE_DATA), machine(backend, files) {
         backend.attach(machine);
         loadCatalogues(state);
         try {
@@ -82,7 +80,7 @@ Run runRoutine(int tool, int repeat, int seed) {
 // The repeat counts the demo display uses for each tool.
 std::set<int> demoCounts(int tool) {
     static const int demo[20][2] = {
-        {1, 1}, {2, 1}, {4, 1}, {3, 1}, {9, 20}, {5, 1}, {6, 1}, {7, 1}, {10, 25}, {8, 1},
+        {1, 1}, {2, 1},  {4, 1}, {3, 1}, {9, 20}, {5, 1},  {6, 1},  {7, 1},  {10, 25}, {8, 1},
         {7, 1}, {9, 25}, {6, 1}, {8, 1}, {12, 8}, {11, 6}, {12, 9}, {11, 8}, {12, 10}, {13, 1},
     };
     std::set<int> counts;

@@ -88,7 +88,8 @@ void print(const char* name, const Report& r, double scheduled) {
     std::printf("  music restarts      %zu\n", r.cycleStarts.size());
     if (r.cycleStarts.size() >= 3) {
         std::vector<double> lengths;
-        for (std::size_t i = 1; i < r.cycleStarts.size(); ++i) lengths.push_back(r.cycleStarts[i] - r.cycleStarts[i - 1]);
+        for (std::size_t i = 1; i < r.cycleStarts.size(); ++i)
+            lengths.push_back(r.cycleStarts[i] - r.cycleStarts[i - 1]);
         auto [lo, hi] = std::minmax_element(lengths.begin(), lengths.end());
         double first = lengths.front(), drift = 0;
         for (double l : lengths) drift = std::max(drift, std::abs(l - first));
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     double demoHours = argc > 1 ? std::atof(argv[1]) : 24;
     double userHours = argc > 2 ? std::atof(argv[2]) : 2;
     // The demo: music yes, continuous yes.
-    Report demo = soak("yy", demoHours, [](sv::State& s) { s.lastKey.assign(1, 'd'); }, sv::Step::Demo);
+    Report demo = soak(
+        "yy", demoHours, [](sv::State& s) { s.lastKey.assign(1, 'd'); }, sv::Step::Demo);
     print("demo, continuous, with music", demo, 170.6);
     // 50 routines of tool 9 x 50 over New York City, music: songs 1-7 twice, continuous.
     Report user = soak(

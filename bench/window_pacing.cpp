@@ -127,7 +127,9 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Scenario> scenarios = {
-        {"3 routines", {"x", "c", "1", "Return", "2", "Return", "5", "Return", "9", "9", "Return", "1", "n"}, "n",
+        {"3 routines",
+         {"x", "c", "1", "Return", "2", "Return", "5", "Return", "9", "9", "Return", "1", "n"},
+         "n",
          "xc1{enter}2{enter}5{enter}99{enter}1nn"},
     };
     if (demo) scenarios.push_back({"demo", {"x", "d", "n"}, "n", "xdnn"});

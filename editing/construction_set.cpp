@@ -96,7 +96,6 @@ private:
         m_.print(text);
     }
 
-
     void blankRow(int row) {
         m_.locate(row, 45);
         m_.print(s_.blankLine);
@@ -190,8 +189,6 @@ private:
 
 }  // namespace
 
-Step constructionSet(State& state, Machine& machine) {
-    return ConstructionSet(state, machine).run();
-}
+Step constructionSet(State& state, Machine& machine) { return ConstructionSet(state, machine).run(); }
 
 }  // namespace sv

@@ -42,8 +42,7 @@ std::optional<std::int16_t> toInt16(std::string_view field) {
     long value = 0;
     auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec != std::errc{} || end != field.data() + field.size()) return std::nullopt;
-    if (value < std::numeric_limits<std::int16_t>::min() ||
-        value > std::numeric_limits<std::int16_t>::max())
+    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
     return static_cast<std::int16_t>(value);
 }
@@ -115,8 +114,7 @@ std::optional<DisplayFile> parseDisplayFile(std::string_view text, std::string* 
 DisplayFile displayFromState(const State& state) {
     DisplayFile display;
     const int routines = std::clamp<int>(state.routineCount, 0, MaxRoutines);
-    for (int k = 1; k <= routines; ++k)
-        display.routines.push_back({state.toolNumber[k], state.repeatCount[k]});
+    for (int k = 1; k <= routines; ++k) display.routines.push_back({state.toolNumber[k], state.repeatCount[k]});
     display.skyline = state.skylineChoice;
     const int songs = std::clamp<int>(state.playlistLength, 0, MaxSongs);
     for (int k = 1; k <= songs; ++k) display.songs.push_back(state.playlist[k]);

@@ -21,9 +21,9 @@ struct DisplayFile {
         std::int16_t repeat = 0;
         bool operator==(const Routine&) const = default;
     };
-    std::vector<Routine> routines;     // at most MaxRoutines
-    std::string skyline;               // "1" to "4" as saved; any non-blank run when read
-    std::vector<std::int16_t> songs;   // at most MaxSongs
+    std::vector<Routine> routines;    // at most MaxRoutines
+    std::string skyline;              // "1" to "4" as saved; any non-blank run when read
+    std::vector<std::int16_t> songs;  // at most MaxSongs
     bool operator==(const DisplayFile&) const = default;
 };
 

@@ -41,9 +41,11 @@ void listDisplays(Machine& machine) {
     if (machine.screen().cursorCol() > 1) machine.print("", true);
 }
 
-// The file-name screen shared by loading and saving.
-std::string askName(Machine& machine, std::string_view heading, std::string_view enter,
-                    std::string_view advice, int indent) {
+// The file-name screen shared by loading and saving. A name that is empty or
+// only blanks names no display (it would make a hidden ".fir", or one called
+// by blanks alone), so it fails like a name the file system refuses.
+std::string askName(Machine& machine, std::string_view heading, std::string_view enter, std::string_view advice,
+                    int indent) {
     machine.cls();
     machine.textMode(40);
     machine.color(14);
@@ -59,15 +61,16 @@ std::string askName(Machine& machine, std::string_view heading, std::string_view
     machine.color(12);
     machine.print("", true);
     machine.print(std::string(static_cast<std::size_t>(indent), ' '));
-    return machine.lineInput();
+    std::string name = machine.lineInput();
+    if (name.find_first_not_of(' ') == std::string::npos) throw PlatformError("no file name given");
+    return name;
 }
 
 }  // namespace
 
 Step loadDisplay(State& state, Machine& machine) {
     const std::string name = askName(machine, "  The files shown below are available.",
-                                     "    Enter the file you wish to run:",
-                                     "     ( do not enter an extension )", 16);
+                                     "    Enter the file you wish to run:", "     ( do not enter an extension )", 16);
 
     // Everything is read and checked before anything changes, so a bad or
     // missing file leaves the display in memory as it was.
@@ -100,23 +103,30 @@ Step saveDisplay(State& state, Machine& machine) {
         if (state.lastKey == "n") return Step::PostShow;
     }
 
-    const std::string name = askName(machine, "These Files have been previously saved.",
-                                     " Enter a file name. Maximum of 8 char.",
-                                     "    ( do not enter an Extension. )", 15);
+    const std::string name =
+        askName(machine, "These Files have been previously saved.", " Enter a file name. Maximum of 8 char.",
+                "    ( do not enter an Extension. )", 15);
     const std::string text = writeDisplayFile(displayFromState(state));
 
     // The .sky goes first and the .fir last: a display's .fir is written only
     // once its picture is in place, so a failure never leaves a new .fir
-    // pointing at a missing or older picture. If the .fir fails, the earlier
-    // .sky is put back, so the earlier display stays whole.
+    // pointing at a missing or older picture. If the .fir fails, the folder
+    // is put back as it was: the earlier .sky of this very name is written
+    // back, or the new one removed. A .sky whose name differs only in letter
+    // case is another file, which the save leaves alone.
     if (state.skylineChoice == "4") {
         const std::string skyName = name + ".sky";
-        const auto earlierSky = machine.files().read(skyName);
+        const auto skies = machine.files().list("*.sky");
+        std::optional<std::string> earlierSky;
+        if (std::find(skies.begin(), skies.end(), skyName) != skies.end()) earlierSky = machine.files().read(skyName);
         machine.saveMemoryImage(skyName, state.images.slot(SkylineSlot).first(SkyBytes));
         try {
             machine.writeFile(name + ".fir", text);
         } catch (const PlatformError&) {
-            if (earlierSky) machine.files().write(skyName, *earlierSky);
+            if (earlierSky)
+                machine.files().write(skyName, *earlierSky);
+            else
+                machine.files().remove(skyName);
             throw;
         }
     } else {

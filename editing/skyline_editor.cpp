@@ -35,10 +35,14 @@ public:
             // Blink: swap the pixel under the pen (black/white, cyan/magenta).
             m_.plot(x_, y_, 3 - m_.point(x_, y_));
             const Key key = m_.pollKey();
-            if (key == "r") colour_ = 2;
-            else if (key == "w") colour_ = 3;
-            else if (key == "b") colour_ = 1;
-            else if (key == "x") colour_ = 0;
+            if (key == "r")
+                colour_ = 2;
+            else if (key == "w")
+                colour_ = 3;
+            else if (key == "b")
+                colour_ = 1;
+            else if (key == "x")
+                colour_ = 0;
             if (!keys::isExtended(key)) continue;
             switch (key[1]) {
             case keys::Up: move(0, -1); break;
@@ -105,8 +109,6 @@ private:
 
 }  // namespace
 
-Step skylineEditor(State& state, Machine& machine) {
-    return SkylineEditor(state, machine).run();
-}
+Step skylineEditor(State& state, Machine& machine) { return SkylineEditor(state, machine).run(); }
 
 }  // namespace sv

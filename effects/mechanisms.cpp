@@ -10,7 +10,7 @@ std::int16_t stepDelay(float delayUnit, float k) {
     return static_cast<std::int16_t>(roundi(passes));
 }
 
-int multipleCount(int repeat) { return std::clamp(repeat, 0, MaxRepeat); }
+int repeatsToRun(int repeat) { return std::clamp(repeat, 0, MaxRepeat); }
 
 int rocketBend(double radius, int h) {
     const double d = std::sqrt(radius * radius - static_cast<double>(h) * h);
@@ -20,13 +20,9 @@ int rocketBend(double radius, int h) {
 // Exactly one half counts as tails, like every r below it.
 int Fx::coinToss() { return r() > 0.5f ? 1 : 0; }
 
-void Fx::xorPut(int bank, int x, int y) {
-    machine_.put(x, y, state_.images.bank(bank), PutMode::Xor);
-}
+void Fx::xorPut(int bank, int x, int y) { machine_.put(x, y, state_.images.bank(bank), PutMode::Xor); }
 
-void Fx::copyPut(int bank, int x, int y) {
-    machine_.put(x, y, state_.images.bank(bank), PutMode::Copy);
-}
+void Fx::copyPut(int bank, int x, int y) { machine_.put(x, y, state_.images.bank(bank), PutMode::Copy); }
 
 void Fx::closingRestore() {
     palette(1);
@@ -78,8 +74,7 @@ void lockstepClimb(Fx& fx, std::span<Rocket> rockets, double radius, Pause pause
 void apexCap(Fx& fx, int x, int y) { fx.copyPut(img::ApexCap, x, y); }
 
 std::array<Stage, 3> burstOpening(int stage2Dy) {
-    return {Stage{img::Opening1, -10, -10}, Stage{img::Opening2, -20, stage2Dy},
-            Stage{img::Opening3, -35, -30}};
+    return {Stage{img::Opening1, -10, -10}, Stage{img::Opening2, -20, stage2Dy}, Stage{img::Opening3, -35, -30}};
 }
 
 void flash(Fx& fx, int bank, int x, int y, long pause) {

@@ -31,10 +31,13 @@ constexpr int SmallBloom = 26;
 // rest of the program's reals.
 std::int16_t stepDelay(float delayUnit, float k);
 
-// The repeat count the multiple effects work with: the burst position list
-// has 50 entries, so larger counts (only a display file can hold one) are
-// limited to 50; a count below 1 gives no bursts.
-int multipleCount(int repeat);
+// The repetitions (or, for the multiple effects, bursts) an effect runs for a
+// routine's repeat count. The construction set stores at most 50 and the
+// burst position list has 50 entries, so a larger count (only a display file
+// can hold one) is held at 50: a count of thousands would otherwise keep one
+// routine, and the show, from ever reaching its next ESC poll. A count below
+// 1 gives none.
+int repeatsToRun(int repeat);
 
 // The columns a rocket of radius R bends out by after rising h rows:
 // R - round(sqrt(R^2 - h^2)).
@@ -134,7 +137,6 @@ enum class PauseAt { After, Before };
 // For j = 1 to `copies`: (the pause if before), each body's copy j, (the
 // pause if after). Running it twice with the same arguments takes every copy
 // away again, the top one first.
-void drip(Fx& fx, std::span<const DripBody> bodies, int copies, Pause pause,
-          PauseAt at = PauseAt::After);
+void drip(Fx& fx, std::span<const DripBody> bodies, int copies, Pause pause, PauseAt at = PauseAt::After);
 
 }  // namespace sv::fx

@@ -7,7 +7,7 @@ namespace sv::fx {
 
 void multipleLargeBursts(State& state, Machine& machine) {
     Fx fx(state, machine);
-    const int n = multipleCount(state.currentRepeat());
+    const int n = repeatsToRun(state.currentRepeat());
     openingVolley(fx);
     const float t = fx.calibrationTime();
     std::int16_t stepPasses = stepDelay(fx.delayUnit(), t < 0.5f ? 2.0f : 1.0f);

@@ -9,7 +9,7 @@ namespace sv::fx {
 
 void multipleShowers(State& state, Machine& machine) {
     Fx fx(state, machine);
-    const int n = multipleCount(state.currentRepeat());
+    const int n = repeatsToRun(state.currentRepeat());
     openingVolley(fx);
     std::int16_t stepPasses = stepDelay(fx.delayUnit(), 2.0f);
     fx.reseed();

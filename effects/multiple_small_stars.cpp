@@ -7,7 +7,7 @@ namespace sv::fx {
 
 void multipleSmallStars(State& state, Machine& machine) {
     Fx fx(state, machine);
-    const int n = multipleCount(state.currentRepeat());
+    const int n = repeatsToRun(state.currentRepeat());
     openingVolley(fx);
     const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 2.0f);
     fx.reseed();

@@ -26,7 +26,7 @@ void openingVolley(Fx& fx) {
 
 void fillBurstPositions(Fx& fx, int n, float x0, float xSpan, float y0, float ySpan) {
     State& s = fx.state();
-    n = multipleCount(n);
+    n = repeatsToRun(n);
     for (int i = 1; i <= n; ++i) {
         s.burstX[i] = static_cast<std::int16_t>(roundi(x0 + xSpan * fx.r()));
         s.burstY[i] = static_cast<std::int16_t>(roundi(y0 + ySpan * fx.r()));

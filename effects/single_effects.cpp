@@ -13,8 +13,7 @@ constexpr double Radius = 400;
 void burst(Fx& fx, int tool, int px, int py, long stepPasses) {
     const long opening[3] = {5 * stepPasses, 7 * stepPasses, 10 * stepPasses};
     const auto stages = burstOpening(-20);
-    for (int i = 0; i < 3; ++i)
-        flash(fx, stages[i].bank, px + stages[i].dx, py + stages[i].dy, opening[i]);
+    for (int i = 0; i < 3; ++i) flash(fx, stages[i].bank, px + stages[i].dx, py + stages[i].dy, opening[i]);
 
     const bool small = tool == 1;
     const int ax = px - (small ? 40 : 50);
@@ -87,7 +86,7 @@ void star(Fx& fx, int x0, int px, int py, long starPasses) {
 void singleEffect(State& state, Machine& machine, int tool) {
     Fx fx(state, machine);
     const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 0.5f);
-    const int n = state.currentRepeat();
+    const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         Rocket rocket;
         rocket.x0 = roundi(150.0f + 10.0f * fx.r());

@@ -9,7 +9,7 @@ void threeBursts(State& state, Machine& machine) {
     Fx fx(state, machine);
     std::int16_t stepPasses = stepDelay(fx.delayUnit(), 1.0f);
     if (fx.calibrationTime() > 0.5f) stepPasses = 0;
-    const int n = state.currentRepeat();
+    const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
         const auto pair = sideRockets(fx, 147, 157);
@@ -45,8 +45,7 @@ void threeBursts(State& state, Machine& machine) {
         const int sideBody = sidesA ? img::LargeA : img::LargeB;
         const int centreBody = sidesA ? img::LargeB : img::LargeA;
         DripBody bodies[3];
-        for (int i = 0; i < 3; ++i)
-            bodies[i] = {i == 2 ? centreBody : sideBody, px[i] - 50, py[i] - 40, 0};
+        for (int i = 0; i < 3; ++i) bodies[i] = {i == 2 ? centreBody : sideBody, px[i] - 50, py[i] - 40, 0};
         auto large = [&] {
             for (const DripBody& body : bodies) fx.xorPut(body.bank, body.ax, body.ay);
             drip(fx, bodies, 4, std::nullopt);

@@ -9,7 +9,7 @@ void twoBursts(State& state, Machine& machine) {
     Fx fx(state, machine);
     std::int16_t stepPasses = stepDelay(fx.delayUnit(), 0.5f);
     if (fx.calibrationTime() > 0.5f) stepPasses = 0;
-    const int n = state.currentRepeat();
+    const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
         auto rockets = sideRockets(fx, 147, 157);

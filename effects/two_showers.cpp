@@ -10,7 +10,7 @@ void twoShowers(State& state, Machine& machine) {
     std::int16_t stepPasses = stepDelay(fx.delayUnit(), 0.5f);
     // Slow machines keep a fixed pause here rather than none.
     if (fx.calibrationTime() > 0.5f) stepPasses = 25;
-    const int n = state.currentRepeat();
+    const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
         auto rockets = sideRockets(fx, 145, 155);  // both heads in colour 3

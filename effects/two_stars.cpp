@@ -9,10 +9,9 @@ void twoStars(State& state, Machine& machine) {
     Fx fx(state, machine);
     const std::int16_t stepPasses = stepDelay(fx.delayUnit(), 5.0f);
     // The climb waits a seventh of the star's step, and not at all on slow machines.
-    const Pause climbPause = fx.calibrationTime() > 0.5f
-                                 ? Pause{}
-                                 : Pause{roundi(static_cast<float>(stepPasses) / 7.0f)};
-    const int n = state.currentRepeat();
+    const Pause climbPause =
+        fx.calibrationTime() > 0.5f ? Pause{} : Pause{roundi(static_cast<float>(stepPasses) / 7.0f)};
+    const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
         auto rockets = sideRockets(fx, 147, 157);

@@ -103,15 +103,9 @@ constexpr std::string_view Song2[] = {
 // "at the" and their returns) are a dotted eighth and a sixteenth; the first
 // fragment keeps its even eighths.
 constexpr std::string_view Song3[] = {
-    "MBt120o2l8gel4ceg>l2cl8edl4c<",
-    "ef+l2gl8g.l16gl4>e.l8dl4c<l2bl8a.l16b",
-    ">l4cc<gecl8g.l16el4ceg>l2cl8e.l16d",
-    "l4c<ef+l2gl8g.l16gl4>e.l8dl4c<l2b",
-    "l8a.l16b>l4cc<gecl8>eel4efgl2g",
-    "l8fel4defl2fl4fe.l8dl4c<l2bl8a.l16b",
-    ">l4c<ef+l2gl4g>ccl8c<bl4aaa",
-    ">l4dl8fedcl4c<bl8g.l16g>l4c.l8def",
-    "l2gl8cdl4e.l8fl4dl2c.p1p1",
+    "MBt120o2l8gel4ceg>l2cl8edl4c<",     "ef+l2gl8g.l16gl4>e.l8dl4c<l2bl8a.l16b", ">l4cc<gecl8g.l16el4ceg>l2cl8e.l16d",
+    "l4c<ef+l2gl8g.l16gl4>e.l8dl4c<l2b", "l8a.l16b>l4cc<gecl8>eel4efgl2g",        "l8fel4defl2fl4fe.l8dl4c<l2bl8a.l16b",
+    ">l4c<ef+l2gl4g>ccl8c<bl4aaa",       ">l4dl8fedcl4c<bl8g.l16g>l4c.l8def",     "l2gl8cdl4e.l8fl4dl2c.p1p1",
 };
 
 // "America" (America the Beautiful), in C, 4/4 with a pickup.
@@ -143,24 +137,14 @@ constexpr std::string_view Song5[] = {
 
 // "Yankee Doodle Boy": the chorus.
 constexpr std::string_view Song6[] = {
-    "MBt140o2l4d.l8cc<b-ab->l2c",
-    "l4<a>cd.l8cc<b-ab-l2g",
-    "l4>cl8<b-al4b->cl8dcl4<b-al8gal4b-",
-    "l8>c<b-agl4fal2f>",
-    "l4d.l8cc<b-ab->l2cl4<a>c",
-    "d.l8cc<b-ab-l2gl4a>c",
-    "l8ddddc<b->cdl4c<al8gal4b-",
-    ">l4c.l8dc<b-agl2fp1",
+    "MBt140o2l4d.l8cc<b-ab->l2c", "l4<a>cd.l8cc<b-ab-l2g", "l4>cl8<b-al4b->cl8dcl4<b-al8gal4b-", "l8>c<b-agl4fal2f>",
+    "l4d.l8cc<b-ab->l2cl4<a>c",   "d.l8cc<b-ab-l2gl4a>c",  "l8ddddc<b->cdl4c<al8gal4b-",         ">l4c.l8dc<b-agl2fp1",
 };
 
 // "When Johnny Comes Marching", in G minor, 6/8.
 constexpr std::string_view Song7[] = {
-    "MBt180o2l4gl8dggl4gl8al4b-l8al4b-",
-    ">l8cl2dl8p8cl2dl8p8<dl4gl8gl4gl8a",
-    "l4b-l8al4b-l8gl2al8p8f+l2al8p8>d",
-    "l4dl8dl4dl8c<l4b->l8cl4dl8c",
-    "l4cl8cl4cl8<b-l4al8b->l4cl8<d",
-    "l4gl8al4b->l8cl4dl8<b-l4al8f+l1gp2p1",
+    "MBt180o2l4gl8dggl4gl8al4b-l8al4b-", ">l8cl2dl8p8cl2dl8p8<dl4gl8gl4gl8a", "l4b-l8al4b-l8gl2al8p8f+l2al8p8>d",
+    "l4dl8dl4dl8c<l4b->l8cl4dl8c",       "l4cl8cl4cl8<b-l4al8b->l4cl8<d",     "l4gl8al4b->l8cl4dl8<b-l4al8f+l1gp2p1",
 };
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "platform/files.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace sv {
@@ -82,6 +82,13 @@ bool DiskFiles::write(const std::string& name, std::string_view data) {
         return false;
     }
     return true;
+}
+
+bool DiskFiles::remove(const std::string& name) {
+    if (!usableName(name)) return false;
+    std::error_code ec;
+    fs::remove(fs::path(folder_) / name, ec);
+    return !ec;
 }
 
 std::vector<std::string> DiskFiles::list(std::string_view pattern) {

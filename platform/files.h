@@ -18,6 +18,9 @@ public:
     // Writes the whole file through a temporary name and a rename, so a
     // failure leaves any earlier file intact. False on failure.
     virtual bool write(const std::string& name, std::string_view data) = 0;
+    // Removes the file of exactly this name. True when it is gone (or was
+    // never there).
+    virtual bool remove(const std::string& name) = 0;
     // Names in the folder matching a "*.ext" pattern (extension in any case).
     virtual std::vector<std::string> list(std::string_view pattern) = 0;
 };
@@ -31,6 +34,7 @@ public:
     explicit DiskFiles(std::string folder = ".");
     std::optional<std::string> read(const std::string& name) override;
     bool write(const std::string& name, std::string_view data) override;
+    bool remove(const std::string& name) override;
     std::vector<std::string> list(std::string_view pattern) override;
 
 private:

@@ -278,13 +278,21 @@ std::string Machine::lineInput() {
             return line;
         }
         if (c == keys::Backspace) {
+            // The character deleted is the one before the cursor: on this
+            // row, or, when the line has wrapped and the cursor stands at
+            // column 1, in the last column of the row above. An empty line
+            // has nothing before it that is the input's to erase.
             if (!line.empty()) {
                 line.pop_back();
-                int row = screen_.cursorRow(), col = screen_.cursorCol();
-                if (col > 1) {
-                    screen_.locate(row, col - 1);
+                int row = screen_.cursorRow(), col = screen_.cursorCol() - 1;
+                if (col < 1) {
+                    --row;
+                    col = screen_.columns();
+                }
+                if (row >= 1) {
+                    screen_.locate(row, col);
                     screen_.print(" ");
-                    screen_.locate(row, col - 1);
+                    screen_.locate(row, col);
                 }
             }
             service();
@@ -362,7 +370,8 @@ std::size_t Machine::loadMemoryImage(const std::string& name, std::span<std::uin
 }
 
 void Machine::saveMemoryImage(const std::string& name, std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > MaxMemoryImageBytes) throw PlatformError("cannot write " + name + ": too big for a memory image");
+    if (bytes.size() > MaxMemoryImageBytes)
+        throw PlatformError("cannot write " + name + ": too big for a memory image");
     writeFile(name, encodeMemoryImage(bytes));
 }
 

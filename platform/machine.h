@@ -117,7 +117,7 @@ public:
 
     // --- files ---
     std::vector<std::string> listFiles(std::string_view pattern);
-    std::string readFile(const std::string& name);               // fails if missing
+    std::string readFile(const std::string& name);                   // fails if missing
     void writeFile(const std::string& name, std::string_view data);  // fails on error
     // Memory-image files: loads at most dest.size() bytes; returns bytes copied.
     std::size_t loadMemoryImage(const std::string& name, std::span<std::uint8_t> dest);

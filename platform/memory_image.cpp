@@ -21,7 +21,8 @@ std::string encodeMemoryImage(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::span<const std::uint8_t>> decodeMemoryImage(std::string_view file) {
     if (file.size() < 7 || static_cast<std::uint8_t>(file[0]) != 0xFD) return std::nullopt;
-    std::size_t n = static_cast<std::uint8_t>(file[5]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(file[6])) << 8);
+    std::size_t n =
+        static_cast<std::uint8_t>(file[5]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(file[6])) << 8);
     std::size_t rest = file.size() - 7;
     bool trailer = rest == n + 1 && static_cast<std::uint8_t>(file.back()) == 0x1A;
     if (rest != n && !trailer) return std::nullopt;

@@ -24,9 +24,9 @@ ImageHeader readImageHeader(std::span<const std::uint8_t> buf) {
 int imageBytes(int widthPixels, int height) { return 4 + height * ((widthPixels + 3) / 4); }
 
 namespace {
-constexpr std::array<std::uint32_t, 16> TextPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::array<std::uint32_t, 16> TextPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 }  // namespace
 
 std::uint32_t textRgb(int colour) { return TextPalette[static_cast<std::size_t>(colour) & 15]; }
@@ -178,8 +178,14 @@ int Screen::line(double x1r, double y1r, double x2r, double y2r, int colour) {
         }
         if (x1 == x2 && y1 == y2) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x1 += sx; }
-        if (e2 <= dx) { err += dx; y1 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
     }
     return drawn;
 }
@@ -203,12 +209,12 @@ int Screen::draw(std::string_view commands) {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(commands[i++])));
         int dx = 0, dy = 0;
         switch (c) {
-            case 'U': dy = -1; break;
-            case 'D': dy = 1; break;
-            case 'L': dx = -1; break;
-            case 'R': dx = 1; break;
-            case 'C': drawColour_ = static_cast<int>(number(drawColour_)) & 3; continue;
-            default: continue;  // blanks and anything unknown are skipped
+        case 'U': dy = -1; break;
+        case 'D': dy = 1; break;
+        case 'L': dx = -1; break;
+        case 'R': dx = 1; break;
+        case 'C': drawColour_ = static_cast<int>(number(drawColour_)) & 3; continue;
+        default: continue;  // blanks and anything unknown are skipped
         }
         long n = number(1);
         int x = lastX_, y = lastY_;
@@ -234,7 +240,8 @@ std::optional<int> Screen::capture(int x1, int y1, int x2, int y2, std::span<std
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
             int v = pixels_[(y1 + r) * Width + x1 + c];
-            buf[static_cast<std::size_t>(4 + r * rowBytes + c / 4)] |= static_cast<std::uint8_t>(v << (6 - 2 * (c % 4)));
+            buf[static_cast<std::size_t>(4 + r * rowBytes + c / 4)] |=
+                static_cast<std::uint8_t>(v << (6 - 2 * (c % 4)));
         }
     }
     return need;
@@ -295,7 +302,8 @@ RgbImage Screen::render(bool blinkVisible) const {
             for (int r = 0; r < 8; ++r) {
                 for (int b = 0; b < 8; ++b) {
                     bool on = !hidden && (g[static_cast<std::size_t>(r)] & (0x80 >> b));
-                    img.pixels[static_cast<std::size_t>(((row - 1) * 8 + r) * img.width + (col - 1) * 8 + b)] = on ? fg : bg;
+                    img.pixels[static_cast<std::size_t>(((row - 1) * 8 + r) * img.width + (col - 1) * 8 + b)] =
+                        on ? fg : bg;
                 }
             }
         }

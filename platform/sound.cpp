@@ -83,11 +83,11 @@ private:
     bool command(char c) {
         switch (c) {
         case 'M': return mode();
-        case 'T': return tempo();
-        case 'O': return octave();
+        case 'T': return setting(state_.tempo, 32, 255);
+        case 'O': return setting(state_.octave, 0, 6);
         case '>': return octaveStep(+1);
         case '<': return octaveStep(-1);
-        case 'L': return defaultLength();
+        case 'L': return setting(state_.length, 1, 64);
         case 'P': return pause();
         case 'N': return numberedNote();
         case ';': return true;
@@ -99,37 +99,29 @@ private:
     // everything plays in the background.
     bool mode() {
         const char m = in_.take();
-        if (m == 'N') state_.articulation = 7.0 / 8.0;
-        else if (m == 'S') state_.articulation = 3.0 / 4.0;
-        else if (m == 'L') state_.articulation = 1.0;
-        else if (m != 'B' && m != 'F') return false;
+        if (m == 'N')
+            state_.articulation = 7.0 / 8.0;
+        else if (m == 'S')
+            state_.articulation = 3.0 / 4.0;
+        else if (m == 'L')
+            state_.articulation = 1.0;
+        else if (m != 'B' && m != 'F')
+            return false;
         return true;
     }
 
-    bool tempo() {
-        const long t = in_.number();
-        if (!inRange(t, 32, 255)) return false;
-        state_.tempo = static_cast<int>(t);
-        return true;
-    }
-
-    bool octave() {
-        const long o = in_.number();
-        if (!inRange(o, 0, 6)) return false;
-        state_.octave = static_cast<int>(o);
+    // T (tempo), O (octave) and L (default length): a number from lo to hi
+    // that becomes the setting.
+    bool setting(int& value, long lo, long hi) {
+        const long n = in_.number();
+        if (!inRange(n, lo, hi)) return false;
+        value = static_cast<int>(n);
         return true;
     }
 
     // > and <: one octave up or down, held within 0-6.
     bool octaveStep(int step) {
         state_.octave = std::clamp(state_.octave + step, 0, 6);
-        return true;
-    }
-
-    bool defaultLength() {
-        const long l = in_.number();
-        if (!inRange(l, 1, 64)) return false;
-        state_.length = static_cast<int>(l);
         return true;
     }
 
@@ -192,9 +184,7 @@ private:
 
 std::vector<Note> parseMusic(std::string_view music, MusicState& state) { return MusicParser(music, state).run(); }
 
-std::vector<Note> Sound::parse(std::string_view music) {
-    return parseMusic(music, state_);
-}
+std::vector<Note> Sound::parse(std::string_view music) { return parseMusic(music, state_); }
 
 int Sound::room() const {
     int busy = 0;
@@ -232,13 +222,9 @@ void Sound::beep(double now) {
     ++beeps_;
 }
 
-int Sound::beeps() const {
-    return beeps_;
-}
+int Sound::beeps() const { return beeps_; }
 
-double Sound::queueEnd() const {
-    return queue_.empty() ? 0 : queue_.back().end();
-}
+double Sound::queueEnd() const { return queue_.empty() ? 0 : queue_.back().end(); }
 
 namespace {
 

@@ -23,10 +23,10 @@ struct Note {
 
 // What a music string carries from one string to the next.
 struct MusicState {
-    int tempo = 120;                       // quarter notes per minute
-    int octave = 4;                        // 0-6; octave 2 starts at middle C
-    int length = 4;                        // default note length 1/n
-    double articulation = 7.0 / 8.0;       // share of a note that sounds
+    int tempo = 120;                  // quarter notes per minute
+    int octave = 4;                   // 0-6; octave 2 starts at middle C
+    int length = 4;                   // default note length 1/n
+    double articulation = 7.0 / 8.0;  // share of a note that sounds
 };
 
 // Equal temperament: note 0 is C of octave 0, A of octave 2 (note 33) is 440 Hz.
@@ -45,8 +45,8 @@ class Sound {
 public:
     static constexpr int SampleRate = 48000;
     static constexpr int QueueSize = 64;
-    static constexpr double Ramp = 0.0025;        // fade in and out of every sounding part
-    static constexpr double Amplitude = 0.22;     // of full scale
+    static constexpr double Ramp = 0.0025;     // fade in and out of every sounding part
+    static constexpr double Amplitude = 0.22;  // of full scale
     static constexpr double BeepFrequency = 800;
     static constexpr double BeepLength = 0.2;
 
@@ -97,7 +97,7 @@ private:
     double renderedTo_ = 0;    // seconds rendered so far
     double beepStart_ = -1;
     int beeps_ = 0;
-    double phase_ = 0;         // music voice, in cycles (0-1)
+    double phase_ = 0;  // music voice, in cycles (0-1)
     double beepPhase_ = 0;
 };
 

@@ -10,18 +10,18 @@ namespace {
 
 Step runStep(Step step, State& state, Machine& machine) {
     switch (step) {
-        case Step::Title: return titleScreen(state, machine);
-        case Step::MainMenu: return mainMenu(state, machine);
-        case Step::Construct: return constructionSet(state, machine);
-        case Step::SkylineSelect: return skylineSelection(state, machine);
-        case Step::SkylineEditor: return skylineEditor(state, machine);
-        case Step::Demo: return demoSetup(state, machine);
-        case Step::PrepareShow: return prepareShow(state, machine);
-        case Step::RunShow: return runShow(state, machine);
-        case Step::PostShow: return postShow(state, machine);
-        case Step::Load: return loadDisplay(state, machine);
-        case Step::Save: return saveDisplay(state, machine);
-        case Step::Quit: machine.runExternal("return30.exe");
+    case Step::Title: return titleScreen(state, machine);
+    case Step::MainMenu: return mainMenu(state, machine);
+    case Step::Construct: return constructionSet(state, machine);
+    case Step::SkylineSelect: return skylineSelection(state, machine);
+    case Step::SkylineEditor: return skylineEditor(state, machine);
+    case Step::Demo: return demoSetup(state, machine);
+    case Step::PrepareShow: return prepareShow(state, machine);
+    case Step::RunShow: return runShow(state, machine);
+    case Step::PostShow: return postShow(state, machine);
+    case Step::Load: return loadDisplay(state, machine);
+    case Step::Save: return saveDisplay(state, machine);
+    case Step::Quit: machine.runExternal("return30.exe");
     }
     return Step::MainMenu;
 }

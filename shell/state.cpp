@@ -7,9 +7,8 @@ namespace sv {
 namespace {
 // Slot capacities in bank order; each slot starts where the one before ends.
 constexpr std::array<int, ImageArea::Slots + 1> Capacity = {
-    0,   1302, 362, 302, 2302, 2302, 1602, 1804, 202, 202, 202,  1402, 1402, 602,
-    202, 502,  502, 302, 1002, 1002, 1004, 202,  202, 902, 902, 1164, 362,  802,
-    252, 152,  352, 502, 852,  202,  502,  152,  302, 3302};
+    0,    1302, 362, 302, 2302, 2302, 1602, 1804, 202, 202, 202, 1402, 1402, 602, 202, 502, 502, 302, 1002,
+    1002, 1004, 202, 202, 902,  902,  1164, 362,  802, 252, 152, 352,  502,  852, 202, 502, 152, 302, 3302};
 }  // namespace
 
 ImageArea::ImageArea() : bytes_(SnapshotOffset + SnapshotBytes, 0) {}
@@ -27,9 +26,7 @@ std::span<std::uint8_t> ImageArea::slot(int n) {
     return std::span(bytes_).subspan(static_cast<std::size_t>(offset(n)), static_cast<std::size_t>(capacity(n)));
 }
 
-std::span<std::uint8_t> ImageArea::snapshot() {
-    return std::span(bytes_).subspan(SnapshotOffset, SnapshotBytes);
-}
+std::span<std::uint8_t> ImageArea::snapshot() { return std::span(bytes_).subspan(SnapshotOffset, SnapshotBytes); }
 
 ImageRef ImageArea::bank(int n) const {
     if (n < 1 || n > Slots) return {};
@@ -47,15 +44,24 @@ const Tool& State::tool(int number) const {
 }
 
 int State::currentRepeat() const {
-    return currentRoutine >= 0 && currentRoutine <= MaxRoutines ? repeatCount[static_cast<std::size_t>(currentRoutine)] : 0;
+    return currentRoutine >= 0 && currentRoutine <= MaxRoutines ? repeatCount[static_cast<std::size_t>(currentRoutine)]
+                                                                : 0;
 }
 
 void loadCatalogues(State& state) {
     static const std::array<Tool, 13> tools = {{
-        {"Single Small Burst", 4.8f},    {"Single Large Burst", 5.1f},   {"Single Shower", 5.0f},
-        {"Single Star", 5.1f},           {"Two Bursts", 7.7f},           {"Two Showers", 6.8f},
-        {"Two Stars", 6.5f},             {"Three Bursts", 9.0f},         {"Multiple Small Bursts", 8.8f},
-        {"Multiple Small Stars", 9.6f},  {"Multiple Large Bursts", 11.6f}, {"Multiple Showers", 11.3f},
+        {"Single Small Burst", 4.8f},
+        {"Single Large Burst", 5.1f},
+        {"Single Shower", 5.0f},
+        {"Single Star", 5.1f},
+        {"Two Bursts", 7.7f},
+        {"Two Showers", 6.8f},
+        {"Two Stars", 6.5f},
+        {"Three Bursts", 9.0f},
+        {"Multiple Small Bursts", 8.8f},
+        {"Multiple Small Stars", 9.6f},
+        {"Multiple Large Bursts", 11.6f},
+        {"Multiple Showers", 11.3f},
         {"Flag Routine", 14.0f},
     }};
     static const std::array<Song, 7> songs = {{

@@ -35,7 +35,7 @@ struct Song {
 class ImageArea {
 public:
     static constexpr int Slots = 37;
-    static constexpr int BankBytes = 26308;      // slots 1-36, what the bank file fills
+    static constexpr int BankBytes = 26308;       // slots 1-36, what the bank file fills
     static constexpr int SnapshotOffset = 29610;  // right after slot 37
     static constexpr int SnapshotBytes = 15002;
     static constexpr int SnapshotNominal = 13600;

@@ -25,17 +25,16 @@ struct Piece {
     int bank, x, y;
 };
 
-constexpr std::array<Piece, 5> NewYork = {{{27, 0, 160}, {28, 86, 180}, {29, 150, 192}, {30, 225, 160}, {31, 257, 170}}};
-constexpr std::array<Piece, 5> SanFrancisco = {{{32, 0, 160}, {33, 81, 185}, {34, 140, 175}, {35, 282, 160}, {36, 238, 188}}};
+constexpr std::array<Piece, 5> NewYork = {
+    {{27, 0, 160}, {28, 86, 180}, {29, 150, 192}, {30, 225, 160}, {31, 257, 170}}};
+constexpr std::array<Piece, 5> SanFrancisco = {
+    {{32, 0, 160}, {33, 81, 185}, {34, 140, 175}, {35, 282, 160}, {36, 238, 188}}};
 
 // San Antonio's outline, each string going on from where the last one ended.
 constexpr std::array<std::string_view, 7> SanAntonio = {
-    "R80U2R9U6R6D4U6R9D8U2R4D2U2R4D4",
-    "U16R8D5U4R3D2L1D2U2R4D13U2R10",
-    "u25l2u1r1u1r2C2u3d3C3r2d1r1d1l2d25R5",
-    "U2R6U2R12D2U8R2U2R2D2D8U2R3U6R5U1R3D11",
-    "U2R2D3U5R3U1R4D3U5R3D5U1R6D4",
-    "U12R2U2R5D2R2D5U9R1U1R1C2U4D4C3R1D1R1D4L1D7",
+    "R80U2R9U6R6D4U6R9D8U2R4D2U2R4D4",      "U16R8D5U4R3D2L1D2U2R4D13U2R10",
+    "u25l2u1r1u1r2C2u3d3C3r2d1r1d1l2d25R5", "U2R6U2R12D2U8R2U2R2D2D8U2R3U6R5U1R3D11",
+    "U2R2D3U5R3U1R4D3U5R3D5U1R6D4",         "U12R2U2R5D2R2D5U9R1U1R1C2U4D4C3R1D1R1D4L1D7",
     "U7R12D10U1R6D2U1R6D1R9D2R75",
 };
 

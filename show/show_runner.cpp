@@ -14,9 +14,7 @@ namespace {
 
 constexpr double SecondsPerDay = 86400;
 
-bool escPressed(Machine& machine) {
-    return machine.pollKey() == Key(1, keys::Esc);
-}
+bool escPressed(Machine& machine) { return machine.pollKey() == Key(1, keys::Esc); }
 
 // Seconds since `start` on a timer that starts again at 0 at midnight.
 double elapsedSince(Machine& machine, double start) {

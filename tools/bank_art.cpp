@@ -74,8 +74,14 @@ void line(Picture& p, int x0, int y0, int x1, int y1, int c) {
         p.set(x0, y0, c);
         if (x0 == x1 && y0 == y1) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
@@ -88,14 +94,14 @@ void fill(Picture& p, int x0, int y0, int x1, int y1, int c) {
 
 struct Rays {
     int count = 12;
-    double phase = 0;    // in ray steps: 0.5 puts the rays between another set's
-    double rx = 30;      // reach, pixels across
-    double ry = 25;      // reach, rows
-    double inner = 0.2;  // where the trails start, as a fraction of the reach
-    double droop = 0;    // rows the tips sag at full reach
-    int trail = 1;       // trail colour; the heads are white
-    double density = 0.3;  // chance of a trail dot at the inner end (1 at the head)
-    int tipArm = 1;        // arm of the glint at each tip; 0 for a single point
+    double phase = 0;       // in ray steps: 0.5 puts the rays between another set's
+    double rx = 30;         // reach, pixels across
+    double ry = 25;         // reach, rows
+    double inner = 0.2;     // where the trails start, as a fraction of the reach
+    double droop = 0;       // rows the tips sag at full reach
+    int trail = 1;          // trail colour; the heads are white
+    double density = 0.3;   // chance of a trail dot at the inner end (1 at the head)
+    int tipArm = 1;         // arm of the glint at each tip; 0 for a single point
     double shortest = 0.8;  // rays reach between this and 1
     int embers = 0;         // rows below each tip that a falling ember may reach
     std::uint32_t seed = 1;
@@ -158,11 +164,11 @@ void glitter(Picture& p, double cx, double cy, double rx, double ry, int count, 
 
 struct Willow {
     int strands = 14;
-    double phase = 0;     // in strand steps: 0.5 puts the strands between another set's
-    double reach = 40;    // pixels the widest strand travels sideways
-    double rise = 8;      // rows the highest strand climbs above the point
-    double drop = 45;     // rows the longest strand hangs below the point
-    double age = 1.0;     // how far the strands have fallen: an opening is younger
+    double phase = 0;   // in strand steps: 0.5 puts the strands between another set's
+    double reach = 40;  // pixels the widest strand travels sideways
+    double rise = 8;    // rows the highest strand climbs above the point
+    double drop = 45;   // rows the longest strand hangs below the point
+    double age = 1.0;   // how far the strands have fallen: an opening is younger
     int trail = 1;
     double density = 0.6;  // chance of a trail dot (the burnt end near the point has fewer)
     std::uint32_t seed = 1;
@@ -251,35 +257,85 @@ void starRing(Picture& p, double cx, double cy, int count, double phase, double 
 
 Picture burstStage3() {  // widest opening, centre (35, 30)
     Picture p(71, 61);
-    rays(p, 35, 30, {.count = 18, .phase = 0.25, .rx = 33, .ry = 27, .inner = 0.45, .droop = 2, .trail = 2,
-                     .density = 0.2, .tipArm = 1, .shortest = 0.85, .seed = 101});
+    rays(p, 35, 30,
+         {.count = 18,
+          .phase = 0.25,
+          .rx = 33,
+          .ry = 27,
+          .inner = 0.45,
+          .droop = 2,
+          .trail = 2,
+          .density = 0.2,
+          .tipArm = 1,
+          .shortest = 0.85,
+          .seed = 101});
     glitter(p, 35, 30, 20, 16, 14, 1, 102);
     return p;
 }
 
 Picture burstStage2() {  // opening, centre (20, 15)
     Picture p(41, 31);
-    rays(p, 20, 15, {.count = 12, .phase = 0, .rx = 18, .ry = 14, .inner = 0.3, .droop = 1, .trail = 1,
-                     .density = 0.35, .tipArm = 1, .shortest = 0.85, .seed = 201});
+    rays(p, 20, 15,
+         {.count = 12,
+          .phase = 0,
+          .rx = 18,
+          .ry = 14,
+          .inner = 0.3,
+          .droop = 1,
+          .trail = 1,
+          .density = 0.35,
+          .tipArm = 1,
+          .shortest = 0.85,
+          .seed = 201});
     return p;
 }
 
 Picture burstStage1() {  // bud, centre (10, 10)
     Picture p(21, 21);
     core(p, 10, 10, 2.4, 2.0, 3, 301);
-    rays(p, 10, 10, {.count = 8, .phase = 0.5, .rx = 8, .ry = 7, .inner = 0.45, .trail = 2,
-                     .density = 0.6, .tipArm = 0, .shortest = 0.8, .seed = 302});
+    rays(p, 10, 10,
+         {.count = 8,
+          .phase = 0.5,
+          .rx = 8,
+          .ry = 7,
+          .inner = 0.45,
+          .trail = 2,
+          .density = 0.6,
+          .tipArm = 0,
+          .shortest = 0.8,
+          .seed = 302});
     return p;
 }
 
 Picture largeBody(bool b) {  // centre (50, 40)
-    Picture p(101, 88);  // the rows below the burst hold the sag and the falling embers
+    Picture p(101, 88);      // the rows below the burst hold the sag and the falling embers
     int c = b ? 2 : 1;
     core(p, 50, 40, 3.6, 3.0, c, b ? 402 : 401);
-    rays(p, 50, 40, {.count = 16, .phase = b ? 0.5 : 0.0, .rx = 46, .ry = 35, .inner = 0.12, .droop = 5, .trail = c,
-                     .density = 0.25, .tipArm = 1, .shortest = 0.86, .embers = 6, .seed = b ? 404u : 403u});
-    rays(p, 50, 40, {.count = 16, .phase = b ? 0.0 : 0.5, .rx = 30, .ry = 23, .inner = 0.3, .droop = 2, .trail = c,
-                     .density = 0.2, .tipArm = 0, .shortest = 0.8, .seed = b ? 406u : 405u});
+    rays(p, 50, 40,
+         {.count = 16,
+          .phase = b ? 0.5 : 0.0,
+          .rx = 46,
+          .ry = 35,
+          .inner = 0.12,
+          .droop = 5,
+          .trail = c,
+          .density = 0.25,
+          .tipArm = 1,
+          .shortest = 0.86,
+          .embers = 6,
+          .seed = b ? 404u : 403u});
+    rays(p, 50, 40,
+         {.count = 16,
+          .phase = b ? 0.0 : 0.5,
+          .rx = 30,
+          .ry = 23,
+          .inner = 0.3,
+          .droop = 2,
+          .trail = c,
+          .density = 0.2,
+          .tipArm = 0,
+          .shortest = 0.8,
+          .seed = b ? 406u : 405u});
     glitter(p, 50, 40, 40, 31, 40, c, b ? 408 : 407);
     return p;
 }
@@ -288,8 +344,19 @@ Picture smallBody(bool b) {  // centre (40, 35)
     Picture p(81, 76);
     int c = b ? 2 : 1;
     core(p, 40, 35, 3.0, 2.5, c, b ? 602 : 601);
-    rays(p, 40, 35, {.count = 12, .phase = b ? 0.5 : 0.0, .rx = 36, .ry = 29, .inner = 0.15, .droop = 4, .trail = c,
-                     .density = 0.3, .tipArm = 1, .shortest = 0.85, .embers = 6, .seed = b ? 604u : 603u});
+    rays(p, 40, 35,
+         {.count = 12,
+          .phase = b ? 0.5 : 0.0,
+          .rx = 36,
+          .ry = 29,
+          .inner = 0.15,
+          .droop = 4,
+          .trail = c,
+          .density = 0.3,
+          .tipArm = 1,
+          .shortest = 0.85,
+          .embers = 6,
+          .seed = b ? 604u : 603u});
     glitter(p, 40, 35, 28, 22, 26, c, b ? 606 : 605);
     return p;
 }
@@ -307,16 +374,31 @@ Picture sparkleDot() {  // copy-put 700 times over the sky: small, mostly lit
 Picture showerSpark(bool right) {  // centre (10, 10)
     Picture p(21, 21);
     int c = right ? 2 : 1;
-    rays(p, 10, 10, {.count = right ? 8 : 6, .phase = right ? 0.5 : 0.25, .rx = 9, .ry = 8, .inner = 0.2,
-                     .trail = c, .density = 0.7, .tipArm = 0, .shortest = 0.75, .seed = right ? 1002u : 902u});
+    rays(p, 10, 10,
+         {.count = right ? 8 : 6,
+          .phase = right ? 0.5 : 0.25,
+          .rx = 9,
+          .ry = 8,
+          .inner = 0.2,
+          .trail = c,
+          .density = 0.7,
+          .tipArm = 0,
+          .shortest = 0.75,
+          .seed = right ? 1002u : 902u});
     p.set(10, 10, 3);
     return p;
 }
 
 Picture showerBody(bool b) {  // point (45, 10), hanging down
     Picture p(91, 60);
-    willow(p, 45, 10, {.strands = 18, .phase = b ? 0.5 : 0.0, .reach = 43, .rise = 8, .drop = 46,
-                       .trail = b ? 2 : 1, .seed = b ? 1202u : 1102u});
+    willow(p, 45, 10,
+           {.strands = 18,
+            .phase = b ? 0.5 : 0.0,
+            .reach = 43,
+            .rise = 8,
+            .drop = 46,
+            .trail = b ? 2 : 1,
+            .seed = b ? 1202u : 1102u});
     return p;
 }
 
@@ -328,8 +410,16 @@ Picture showerStage2() {  // point (35, 5)
 
 Picture showerStage1() {  // point (20, 5)
     Picture p(41, 27);
-    willow(p, 20, 5, {.strands = 10, .phase = 0.5, .reach = 19, .rise = 4, .drop = 20, .age = 0.3, .trail = 1,
-                      .density = 0.6, .seed = 1702});
+    willow(p, 20, 5,
+           {.strands = 10,
+            .phase = 0.5,
+            .reach = 19,
+            .rise = 4,
+            .drop = 20,
+            .age = 0.3,
+            .trail = 1,
+            .density = 0.6,
+            .seed = 1702});
     return p;
 }
 
@@ -393,8 +483,18 @@ Picture twinkle() {  // second kind; laid over the small star, centre (10, 10)
 
 Picture smallBloom() {  // centre (20, 15); its centre stays dark over the spark beneath
     Picture p(41, 31);
-    rays(p, 20, 15, {.count = 10, .phase = 0.25, .rx = 18, .ry = 14, .inner = 0.3, .droop = 1.5, .trail = 2,
-                     .density = 0.35, .tipArm = 1, .shortest = 0.85, .seed = 2602});
+    rays(p, 20, 15,
+         {.count = 10,
+          .phase = 0.25,
+          .rx = 18,
+          .ry = 14,
+          .inner = 0.3,
+          .droop = 1.5,
+          .trail = 2,
+          .density = 0.35,
+          .tipArm = 1,
+          .shortest = 0.85,
+          .seed = 2602});
     return p;
 }
 
@@ -445,8 +545,10 @@ struct Rect {
     int x, y, w, h;  // on the strip: y 0 is screen row 160
 };
 
-constexpr std::array<Rect, 5> NycPieces = {{{0, 0, 76, 40}, {86, 20, 48, 20}, {150, 32, 72, 8}, {225, 0, 32, 40}, {257, 10, 63, 30}}};
-constexpr std::array<Rect, 5> SfPieces = {{{0, 0, 84, 40}, {81, 25, 52, 15}, {140, 15, 76, 25}, {282, 0, 12, 40}, {238, 28, 82, 12}}};
+constexpr std::array<Rect, 5> NycPieces = {
+    {{0, 0, 76, 40}, {86, 20, 48, 20}, {150, 32, 72, 8}, {225, 0, 32, 40}, {257, 10, 63, 30}}};
+constexpr std::array<Rect, 5> SfPieces = {
+    {{0, 0, 84, 40}, {81, 25, 52, 15}, {140, 15, 76, 25}, {282, 0, 12, 40}, {238, 28, 82, 12}}};
 
 constexpr int Outline = 1;
 
@@ -828,10 +930,13 @@ RgbImage contactSheet(std::span<const std::uint8_t> bank) {
     }
     {
         Picture nyc(320, 40), sf(320, 40);
-        static constexpr std::array<std::array<int, 2>, 5> NycAt = {{{0, 160}, {86, 180}, {150, 192}, {225, 160}, {257, 170}}};
-        static constexpr std::array<std::array<int, 2>, 5> SfAt = {{{0, 160}, {81, 185}, {140, 175}, {282, 160}, {238, 188}}};
+        static constexpr std::array<std::array<int, 2>, 5> NycAt = {
+            {{0, 160}, {86, 180}, {150, 192}, {225, 160}, {257, 170}}};
+        static constexpr std::array<std::array<int, 2>, 5> SfAt = {
+            {{0, 160}, {81, 185}, {140, 175}, {282, 160}, {238, 188}}};
         for (int i = 0; i < 5; ++i) {
-            copyInto(nyc, at(27 + i), NycAt[static_cast<std::size_t>(i)][0], NycAt[static_cast<std::size_t>(i)][1] - 160);
+            copyInto(nyc, at(27 + i), NycAt[static_cast<std::size_t>(i)][0],
+                     NycAt[static_cast<std::size_t>(i)][1] - 160);
             copyInto(sf, at(32 + i), SfAt[static_cast<std::size_t>(i)][0], SfAt[static_cast<std::size_t>(i)][1] - 160);
         }
         cells.push_back({"New York City", nyc, 2});

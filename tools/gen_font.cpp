@@ -47,8 +47,8 @@ struct Drawn {
     Rows rows;
 };
 constexpr Drawn DrawnGlyphs[] = {
-    {16, {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00}},  // ►
-    {17, {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00}},  // ◄
+    {16, {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00}},   // ►
+    {17, {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00}},   // ◄
     {158, {0xF8, 0xCC, 0xCC, 0xFA, 0xC7, 0xC2, 0xC2, 0xC1}},  // ₧
     {236, {0x00, 0x00, 0x66, 0x99, 0x99, 0x66, 0x00, 0x00}},  // ∞
     {239, {0x00, 0x78, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x00}},  // ∩
@@ -101,11 +101,20 @@ int main(int argc, char** argv) {
     for (std::size_t g = 0; g < glyphs && i < d.size(); ++g) {
         while (i < d.size()) {
             if (psf2) {
-                if (d[i] == 0xFF) { ++i; break; }
-                if (d[i] == 0xFE) { ++i; continue; }
+                if (d[i] == 0xFF) {
+                    ++i;
+                    break;
+                }
+                if (d[i] == 0xFE) {
+                    ++i;
+                    continue;
+                }
                 glyphOf.emplace(utf8At(d, i), g);
             } else {
-                if (i + 1 >= d.size()) { i = d.size(); break; }
+                if (i + 1 >= d.size()) {
+                    i = d.size();
+                    break;
+                }
                 unsigned u = d[i] | (d[i + 1] << 8);
                 i += 2;
                 if (u == 0xFFFF) break;
@@ -135,15 +144,17 @@ int main(int argc, char** argv) {
         return std::nullopt;
     };
 
-    std::string out = "// Generated from the console font at build time.\n#include \"platform/font.h\"\n\n"
-                      "namespace sv {\nnamespace {\nconst std::array<Glyph, 256> Glyphs = {{\n";
+    std::string out =
+        "// Generated from the console font at build time.\n#include \"platform/font.h\"\n\n"
+        "namespace sv {\nnamespace {\nconst std::array<Glyph, 256> Glyphs = {{\n";
     for (int c = 0; c < 256; ++c) {
         const char32_t cp = sv::cp437ToUnicode(static_cast<std::uint8_t>(c));
         auto rows = fontRows(c == 0 ? U' ' : cp);
         if (!rows) rows = standIn(c);
         if (!rows)
-            std::fprintf(stderr, "gen_font: the font has no glyph for code-page-437 character %d (U+%04X); it shows blank\n",
-                         c, static_cast<unsigned>(cp));
+            std::fprintf(stderr,
+                         "gen_font: the font has no glyph for code-page-437 character %d (U+%04X); it shows blank\n", c,
+                         static_cast<unsigned>(cp));
         out += "    {{";
         for (std::size_t r = 0; r < 8; ++r) out += std::to_string(rows ? (*rows)[r] : 0u) + (r < 7 ? "," : "");
         out += "}},\n";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace sv {
 
@@ -36,12 +37,12 @@ void HeadlessBackend::attach(Machine& machine) {
             notes_ << buf;
         };
     }
+    if (!options_.audioFile.empty() || options_.recorder) audio_ = std::make_unique<AudioOut>();
     if (!options_.audioFile.empty()) {
         SF_INFO info{};
         info.samplerate = Sound::SampleRate;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        audio_ = std::make_unique<AudioOut>();
         audio_->file = sf_open(options_.audioFile.c_str(), SFM_WRITE, &info);
         if (!audio_->file) std::fprintf(stderr, "starvello: cannot write %s\n", options_.audioFile.c_str());
     }
@@ -51,12 +52,19 @@ void HeadlessBackend::finish() {
     if (machine_) feedAudio(machine_->sound());
     audio_.reset();
     if (notes_.is_open()) notes_.flush();
+    if (options_.recorder && machine_) options_.recorder->end(clock_, machine_->screen());
 }
 
 double HeadlessBackend::availableAt(const ScriptItem& item) const {
-    double t = item.timing == ScriptItem::Timing::At      ? item.seconds
-               : item.timing == ScriptItem::Timing::After ? lastKeyRead_ + item.seconds
-                                                          : lastKeyRead_;
+    double t = lastKeyRead_;
+    switch (item.timing) {
+    case ScriptItem::Timing::Asap: break;
+    case ScriptItem::Timing::After: t = lastKeyRead_ + item.seconds; break;
+    case ScriptItem::Timing::At: t = item.seconds; break;
+    case ScriptItem::Timing::Waited:
+        t = waitingSince_ < 0 ? std::numeric_limits<double>::infinity() : waitingSince_ + item.seconds;
+        break;
+    }
     return std::max(t, lastItemDone_);
 }
 
@@ -74,6 +82,11 @@ void HeadlessBackend::advanceTo(double t) {
         clock_ = std::max(clock_, availableAt(script_[next_]));
         takeShot(script_[next_].shot);
     }
+    // The screen does not change while the clock moves: every grid instant
+    // up to t sees it as it stands now.
+    if (options_.recorder && machine_)
+        for (; static_cast<double>(nextFrame_) / RunRecorder::FramesPerSecond <= t; ++nextFrame_)
+            options_.recorder->frame(nextFrame_, machine_->screen());
     clock_ = t;
     if (clock_ > options_.maxSeconds) throw RunTimeout{};
 }
@@ -97,20 +110,24 @@ void HeadlessBackend::pump(Machine& machine) {
         machine.pushKey(key);
         if (machine.keysBuffered() > before)
             keyInFlight_ = true;
-        else
+        else {
             lastKeyRead_ = clock_;  // taken by an event (F1) or dropped: the next key may follow
+            waitingSince_ = -1;
+        }
         return;
     }
 }
 
 void HeadlessBackend::feedAudio(Sound& sound) {
-    if (!audio_ || !audio_->file) return;
+    if (!audio_ || (!audio_->file && !options_.recorder)) return;
     auto target = static_cast<std::int64_t>(std::llround(clock_ * Sound::SampleRate));
     while (samplesRendered_ < target) {
         std::int64_t n = std::min<std::int64_t>(target - samplesRendered_, 4096);
         std::size_t at = audio_->pending.size();
         audio_->pending.resize(at + static_cast<std::size_t>(n));
-        sound.render(samplesRendered_, std::span(audio_->pending).subspan(at));
+        auto chunk = std::span(audio_->pending).subspan(at);
+        sound.render(samplesRendered_, chunk);
+        if (options_.recorder) options_.recorder->audio(chunk);
         samplesRendered_ += n;
         if (audio_->pending.size() >= 1 << 16) audio_->flush();
     }
@@ -120,6 +137,7 @@ void HeadlessBackend::keyRequested(Machine& machine, bool waiting) {
     while (!keyInFlight_ && next_ < script_.size() && script_[next_].kind == ScriptItem::Kind::Shot &&
            script_[next_].timing == ScriptItem::Timing::Asap)
         takeShot(script_[next_].shot);
+    if (waiting && waitingSince_ < 0 && !keyInFlight_) waitingSince_ = clock_;
     if (waiting && scriptDone() && machine.keysBuffered() == 0 && !keyInFlight_) {
         if (options_.finalShot) writeDump(machine.screen(), options_.outDir, "final");
         throw ScriptEnd{};
@@ -129,6 +147,7 @@ void HeadlessBackend::keyRequested(Machine& machine, bool waiting) {
 void HeadlessBackend::keyRead(Machine&, const Key&) {
     keyInFlight_ = false;
     lastKeyRead_ = clock_;
+    waitingSince_ = -1;
 }
 
 void HeadlessBackend::idle(Machine&) {

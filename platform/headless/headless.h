@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ namespace sv {
 
 struct ScriptItem {
     enum class Kind { Press, Shot };
-    enum class Timing { Asap, After, At };
+    // Waited: S seconds after the program began waiting for the key (a
+    // blocking wait, not a poll), counted from the previous key read.
+    enum class Timing { Asap, After, At, Waited };
     Kind kind = Kind::Press;
     Key key;           // Kind::Press: the key pressed
     std::string shot;  // Kind::Shot: the dump's name
@@ -48,13 +51,29 @@ bool writePng(const std::string& path, const RgbImage& image);
 // Reads an 8-bit RGB or RGBA PNG; nullopt when it cannot.
 std::optional<RgbImage> readPng(const std::string& path);
 
+// Receives a recorded run: the screen at every instant of a 60-per-second
+// grid of the virtual clock, and the sound exactly as --audio writes it.
+class RunRecorder {
+public:
+    static constexpr int FramesPerSecond = 60;
+    virtual ~RunRecorder() = default;
+    // Frame `index` is the screen as it stands when the clock reaches
+    // index / FramesPerSecond (what a timed {shot} at that instant dumps).
+    virtual void frame(std::int64_t index, const Screen& screen) = 0;
+    // The next samples, mono at Sound::SampleRate, from time 0 on.
+    virtual void audio(std::span<const std::int16_t> samples) = 0;
+    // The run ended at `seconds` with `screen` on show.
+    virtual void end(double seconds, const Screen& screen) = 0;
+};
+
 struct HeadlessOptions {
-    std::string outDir;            // empty: dumps go to the current folder
-    bool finalShot = false;        // {shot final} when the script ends
-    double clockStart = 12 * 3600; // time of day at start
+    std::string outDir;             // empty: dumps go to the current folder
+    bool finalShot = false;         // {shot final} when the script ends
+    double clockStart = 12 * 3600;  // time of day at start
     double maxSeconds = 3600;
-    std::string notesFile;         // every note: "start frequency sound silence"
-    std::string audioFile;         // WAV, mono 16-bit 48 kHz
+    std::string notesFile;            // every note: "start frequency sound silence"
+    std::string audioFile;            // WAV, mono 16-bit 48 kHz
+    RunRecorder* recorder = nullptr;  // records frames and sound (--video)
 };
 
 class HeadlessBackend : public Backend {
@@ -65,7 +84,7 @@ public:
     // Connects the sound's note log and audio rendering; call once the
     // machine exists.
     void attach(Machine& machine);
-    // Writes the audio file, if one was asked for.
+    // Writes the audio file, if one was asked for, and ends the recording.
     void finish();
 
     double now() override { return clock_; }
@@ -91,7 +110,9 @@ private:
     double clock_ = 0;
     double lastKeyRead_ = 0;
     double lastItemDone_ = 0;
+    double waitingSince_ = -1;  // the program's blocking wait for the next key began; -1: not yet
     bool keyInFlight_ = false;  // pushed, not yet read
+    std::int64_t nextFrame_ = 0;
     Machine* machine_ = nullptr;
     std::ofstream notes_;
     struct AudioOut;

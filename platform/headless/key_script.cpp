@@ -1,6 +1,8 @@
 // The key-script language of headless runs.
 #include "platform/headless/headless.h"
 
+#include "platform/cp437.h"
+
 #include <cctype>
 #include <charconv>
 #include <map>
@@ -14,15 +16,24 @@ namespace {
 
 const std::map<std::string, Key>& namedKeys() {
     static const std::map<std::string, Key> named = [] {
-        std::map<std::string, Key> m{
-            {"enter", Key(1, keys::Enter)}, {"esc", Key(1, keys::Esc)},   {"bs", Key(1, keys::Backspace)},
-            {"tab", Key(1, keys::Tab)},     {"space", " "},                {"{", "{"},
-            {"up", keys::extended(keys::Up)},     {"down", keys::extended(keys::Down)},
-            {"left", keys::extended(keys::Left)}, {"right", keys::extended(keys::Right)},
-            {"home", keys::extended(keys::Home)}, {"end", keys::extended(keys::End)},
-            {"pgup", keys::extended(keys::PgUp)}, {"pgdn", keys::extended(keys::PgDn)},
-            {"ins", keys::extended(keys::Ins)},   {"del", keys::extended(keys::Del)},
-            {"f11", keys::extended(keys::F11)},   {"f12", keys::extended(keys::F12)}};
+        std::map<std::string, Key> m{{"enter", Key(1, keys::Enter)},
+                                     {"esc", Key(1, keys::Esc)},
+                                     {"bs", Key(1, keys::Backspace)},
+                                     {"tab", Key(1, keys::Tab)},
+                                     {"space", " "},
+                                     {"{", "{"},
+                                     {"up", keys::extended(keys::Up)},
+                                     {"down", keys::extended(keys::Down)},
+                                     {"left", keys::extended(keys::Left)},
+                                     {"right", keys::extended(keys::Right)},
+                                     {"home", keys::extended(keys::Home)},
+                                     {"end", keys::extended(keys::End)},
+                                     {"pgup", keys::extended(keys::PgUp)},
+                                     {"pgdn", keys::extended(keys::PgDn)},
+                                     {"ins", keys::extended(keys::Ins)},
+                                     {"del", keys::extended(keys::Del)},
+                                     {"f11", keys::extended(keys::F11)},
+                                     {"f12", keys::extended(keys::F12)}};
         for (int i = 1; i <= 10; ++i) m["f" + std::to_string(i)] = keys::extended(keys::F1 + i - 1);
         return m;
     }();
@@ -59,6 +70,15 @@ std::vector<ScriptItem> parseKeyScript(std::string_view script) {
         if (c != '{') {
             if (c == '\n' || c == '\r') {  // line breaks in script files are layout
                 ++i;
+                continue;
+            }
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                // Beyond ASCII the script is UTF-8, typed as the window types
+                // text: one code-page-437 key per character, and none for a
+                // malformed sequence or a character the screen cannot show.
+                const Cp437Char typed = firstCp437Char(script.substr(i));
+                if (typed.byte) add({ScriptItem::Kind::Press, Key(1, static_cast<char>(*typed.byte)), {}});
+                i += typed.length;
                 continue;
             }
             add({ScriptItem::Kind::Press, Key(1, c), {}});

@@ -26,8 +26,7 @@ struct AudioPlan {
 // `next`: the first index not yet rendered; `queued`: samples still waiting
 // in the device; `clock`: the index of the present moment. Afterwards the
 // first index not yet rendered is from + count (skipped samples stay skipped).
-inline AudioPlan planAudio(std::int64_t next, std::int64_t queued, std::int64_t clock,
-                           std::int64_t latency) {
+inline AudioPlan planAudio(std::int64_t next, std::int64_t queued, std::int64_t clock, std::int64_t latency) {
     AudioPlan plan;
     plan.from = next;
     std::int64_t end = std::max(clock, next);

@@ -40,9 +40,7 @@ struct Prescale {
 };
 
 inline Prescale prescale(int sourceW, int sourceH, const PixelRect& picture) {
-    auto up = [](int target, int source) {
-        return source <= 0 ? 1 : std::max(1, (target + source - 1) / source);
-    };
+    auto up = [](int target, int source) { return source <= 0 ? 1 : std::max(1, (target + source - 1) / source); };
     return {up(picture.w, sourceW), up(picture.h, sourceH)};
 }
 
@@ -51,9 +49,7 @@ inline Prescale prescale(int sourceW, int sourceH, const PixelRect& picture) {
 // source pixel covers five or more window pixels (rows of 5 and 6 pixels
 // side by side no longer show).
 inline bool needsSmoothing(int sourceW, int sourceH, const PixelRect& picture) {
-    auto uneven = [](int target, int source) {
-        return source > 0 && target % source != 0 && target < 5 * source;
-    };
+    auto uneven = [](int target, int source) { return source > 0 && target % source != 0 && target < 5 * source; };
     return uneven(picture.w, sourceW) || uneven(picture.h, sourceH);
 }
 

@@ -8,13 +8,13 @@
 // eat into the pacing clock.
 #include "platform/sdl/sdl_backend.h"
 
+#include "platform/cp437.h"
 #include "platform/sdl/picture_layout.h"
 #include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/screen_changes.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/text_keys.h"
 
 #include <SDL.h>
 
@@ -252,7 +252,7 @@ private:
             stale_ = wholeWindow_ = true;
             break;
         case SDL_TEXTINPUT:
-            for (const Key& key : window::keysFromText(event.text.text)) deliver(key);
+            for (char c : cp437FromUtf8(event.text.text)) deliver(Key(1, c));
             break;
         case SDL_KEYDOWN: {
             const SDL_Keysym& ks = event.key.keysym;
@@ -429,8 +429,8 @@ public:
         constexpr double Early = 0.0005;
         double wake = t - Early;
         if (wake - now() <= 0) return;
-        std::this_thread::sleep_until(
-            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wake)));
+        std::this_thread::sleep_until(start_ +
+                                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wake)));
     }
 
     void pump(Machine& machine) override {

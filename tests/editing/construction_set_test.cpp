@@ -73,9 +73,9 @@ TEST(ConstructionSet, RefusesBadToolNumbersWithABeep) {
         const char* what;
     };
     const Case cases[] = {
-        {"0{enter}", "zero"},         {"14{enter}", "above 13"},   {"{enter}", "empty"},
-        {"099{enter}", "099 is 99"},  {"5x", "a letter"},          {"{bs}", "backspace"},
-        {"{esc}", "escape"},          {"1{up}", "an arrow key"},   {"99999999999999999999{enter}", "huge"},
+        {"0{enter}", "zero"},        {"14{enter}", "above 13"}, {"{enter}", "empty"},
+        {"099{enter}", "099 is 99"}, {"5x", "a letter"},        {"{bs}", "backspace"},
+        {"{esc}", "escape"},         {"1{up}", "an arrow key"}, {"99999999999999999999{enter}", "huge"},
     };
     for (const auto& c : cases) {
         Rig rig(c.keys);

@@ -19,9 +19,7 @@ DisplayFile threeRoutines() {
 
 const char* const SixLines = " 3 4 2 \r\n 1  1 \r\n 9  20 \r\n 13  1 \r\n 1 \r\n 2 \r\n";
 
-TEST(DisplayFileFormat, WritesTheSixLineExample) {
-    EXPECT_EQ(writeDisplayFile(threeRoutines()), SixLines);
-}
+TEST(DisplayFileFormat, WritesTheSixLineExample) { EXPECT_EQ(writeDisplayFile(threeRoutines()), SixLines); }
 
 TEST(DisplayFileFormat, ReadsTheSixLineExampleWithEitherLineEnd) {
     std::string lf = SixLines;
@@ -103,7 +101,9 @@ TEST(DisplayFileFormat, SurvivesDamagedFiles) {
             const std::size_t at = rng() % (text.size() + 1);
             switch (rng() % 3) {
             case 0: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-            case 1: if (at < text.size()) text.erase(at, 1); break;
+            case 1:
+                if (at < text.size()) text.erase(at, 1);
+                break;
             default: text.resize(at); break;
             }
         }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace sv {
@@ -53,9 +54,14 @@ void exampleDisplay(State& state) {
 // Everything a load may change, to compare before and after.
 struct Snapshot {
     explicit Snapshot(State& s)
-        : routineCount(s.routineCount), toolNumber(s.toolNumber), repeatCount(s.repeatCount),
-          skyline(s.skylineChoice), playlist(s.playlist), playlistLength(s.playlistLength),
-          estimate(s.estimatedRunTime), image(s.images.slot(37).begin(), s.images.slot(37).end()) {}
+        : routineCount(s.routineCount),
+          toolNumber(s.toolNumber),
+          repeatCount(s.repeatCount),
+          skyline(s.skylineChoice),
+          playlist(s.playlist),
+          playlistLength(s.playlistLength),
+          estimate(s.estimatedRunTime),
+          image(s.images.slot(37).begin(), s.images.slot(37).end()) {}
     bool operator==(const Snapshot&) const = default;
     std::int16_t routineCount;
     decltype(State::toolNumber) toolNumber, repeatCount;
@@ -92,7 +98,8 @@ TEST(DisplayFiles, SkylineFourRoundTripRestoresEverything) {
     loading.state.playlist.fill(7);
     loading.state.estimatedRunTime = 385;
     paintSkyline(loading.state, 99);
-    const auto lastTwo = std::vector<std::uint8_t>(loading.state.images.slot(37).end() - 2, loading.state.images.slot(37).end());
+    const auto lastTwo =
+        std::vector<std::uint8_t>(loading.state.images.slot(37).end() - 2, loading.state.images.slot(37).end());
     test::run(loading, Step::Load);
 
     const State& s = loading.state;
@@ -169,15 +176,15 @@ TEST(DisplayFiles, SaveAndLoadScreens) {
         int inputCol;
     };
     const Case cases[] = {
-        {Step::Load, "ab",
+        {Step::Load,
+         "ab",
          {"", "  The files shown below are available.", "", "alpha.fir    beta.FIR", "",
-          "    Enter the file you wish to run:", "     ( do not enter an extension )", "",
-          "                ab"},
+          "    Enter the file you wish to run:", "     ( do not enter an extension )", "", "                ab"},
          17},
-        {Step::Save, "yab",
+        {Step::Save,
+         "yab",
          {"", "These Files have been previously saved.", "", "alpha.fir    beta.FIR", "",
-          " Enter a file name. Maximum of 8 char.", "    ( do not enter an Extension. )", "",
-          "               ab"},
+          " Enter a file name. Maximum of 8 char.", "    ( do not enter an Extension. )", "", "               ab"},
          16},
     };
     for (const auto& c : cases) {
@@ -210,6 +217,26 @@ TEST(DisplayFiles, ListingLaysOutNamesInColumnsOrSaysThereAreNone) {
     EXPECT_EQ(rowText(s, 5), "b.fir        c.fir        d.fir");
     EXPECT_EQ(rowText(s, 6), "e.fir");
     EXPECT_EQ(rowText(s, 8), "    Enter the file you wish to run:");
+}
+
+TEST(DisplayFiles, BackspaceAcrossAWrappedNameErasesWhatItDeletes) {
+    // 30 characters from column 17 wrap onto the next row; 7 Backspaces take
+    // the 6 there and step back to column 40 of the row above.
+    std::string keys = "abcdefghijklmnopqrstuvwxyz0123";
+    for (int i = 0; i < 7; ++i) keys += "{bs}";
+    Rig rig(keys + "Z{shot typed}{enter}");
+    writeRaw(rig, "abcdefghijklmnopqrstuvwZ.fir", " 1 2 0 \r\n 9  20 \r\n");
+    test::run(rig, Step::Load);
+    std::istringstream typed(test::readAll(rig.dir.file("typed.txt")));
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(typed, row);) rows.push_back(row.erase(row.find_last_not_of(' ') + 1));
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[8], std::string(16, ' ') + "abcdefghijklmnopqrstuvwZ");
+    EXPECT_EQ(rows[9], "");
+    // The line read is the one on the screen: that display was loaded.
+    EXPECT_FALSE(onErrorScreen(rig));
+    EXPECT_EQ(rig.state.routineCount, 1);
+    EXPECT_EQ(rig.state.toolNumber[1], 9);
 }
 
 TEST(DisplayFiles, LoadAcceptsLineFeedsAndKeepsOddValuesAsRead) {
@@ -249,9 +276,15 @@ TEST(DisplayFiles, LoadFailuresChangeNothing) {
         {"16 songs", {{"show.fir", " 1 1 16 \r\n 1  1 \r\n" + std::string(16 * 5, ' ') + " \r\n"}}, "show{enter}"},
         {"a negative count", {{"show.fir", "-1 1 0 \r\n"}}, "show{enter}"},
         {"a missing .sky", {{"show.fir", fixture("display_example.fir")}}, "show{enter}"},
-        {"a broken .sky", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky.substr(0, 100)}}, "show{enter}"},
-        {"a name with the extension", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky}}, "show.fir{enter}"},
-        {"an empty name", {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky}}, "{enter}"},
+        {"a broken .sky",
+         {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky.substr(0, 100)}},
+         "show{enter}"},
+        {"a name with the extension",
+         {{"show.fir", fixture("display_example.fir")}, {"show.sky", goodSky}},
+         "show.fir{enter}"},
+        // Names of nothing, even where an earlier version saved such files.
+        {"an empty name", {{".fir", fixture("display_example.fir")}, {".sky", goodSky}}, "{enter}"},
+        {"a name of blanks", {{"   .fir", fixture("display_example.fir")}, {"   .sky", goodSky}}, "   {enter}"},
     };
     for (const auto& c : cases) {
         Rig rig(c.keys);
@@ -283,22 +316,31 @@ TEST(DisplayFiles, ReadFailureReachesTheErrorScreen) {
 TEST(DisplayFiles, SaveFailuresKeepTheEarlierFiles) {
     const std::string oldFir = fixture("display_example.fir");
     const std::string oldSky = encodeMemoryImage(std::vector<std::uint8_t>(3300, 0xAA));
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    const Files earlier = {{"show.fir", oldFir}, {"show.sky", oldSky}};
     struct Case {
         const char* what;
         std::string keys;
         int failWrite;
         bool readOnly;
+        Files files;
     };
     const Case cases[] = {
-        {"a folder that does not exist", "ynodir/show{enter}", 0, false},
-        {"a read-only folder", "yshow{enter}", 0, true},
-        {"the .sky fails", "yshow{enter}", 1, false},
-        {"the .fir fails after the .sky", "yshow{enter}", 2, false},
+        {"a folder that does not exist", "ynodir/show{enter}", 0, false, earlier},
+        {"a read-only folder", "yshow{enter}", 0, true, earlier},
+        {"the .sky fails", "yshow{enter}", 1, false, earlier},
+        {"the .fir fails after the .sky", "yshow{enter}", 2, false, earlier},
+        {"the .fir fails with no earlier .sky", "yshow{enter}", 2, false, {{"show.fir", oldFir}}},
+        // An upper-case picture from another system is another file: the new
+        // show.sky goes again and SHOW.SKY stays as it was.
+        {"the .fir fails beside an upper-case .SKY", "yshow{enter}", 2, false, {{"SHOW.SKY", oldSky}}},
+        {"an empty name", "y{enter}", 0, false, earlier},
+        {"a name of blanks", "y   {enter}", 0, false, earlier},
     };
     for (const auto& c : cases) {
         Rig rig(c.keys);
-        writeRaw(rig, "show.fir", oldFir);
-        writeRaw(rig, "show.sky", oldSky);
+        for (const auto& [name, data] : c.files) writeRaw(rig, name, data);
+        const auto filesBefore = folder(rig);
         rig.files->failWriteNumber = c.failWrite;
         rig.files->readOnly = c.readOnly;
         exampleDisplay(rig.state);
@@ -306,9 +348,9 @@ TEST(DisplayFiles, SaveFailuresKeepTheEarlierFiles) {
         const Snapshot before(rig.state);
         test::run(rig, Step::Save);
         EXPECT_TRUE(onErrorScreen(rig)) << c.what;
-        EXPECT_EQ(folder(rig), (std::vector<std::string>{"show.fir", "show.sky"})) << c.what;
-        EXPECT_EQ(test::readAll(rig.dir.file("show.fir")), oldFir) << c.what;
-        EXPECT_EQ(test::readAll(rig.dir.file("show.sky")), oldSky) << c.what;
+        EXPECT_EQ(folder(rig), filesBefore) << c.what;
+        for (const auto& [name, data] : c.files)
+            EXPECT_EQ(test::readAll(rig.dir.file(name)), data) << c.what << ": " << name;
         EXPECT_TRUE(Snapshot(rig.state) == before) << c.what;
     }
 }

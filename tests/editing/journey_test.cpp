@@ -27,7 +27,9 @@ TEST(Journey, ConstructDrawRunSaveQuitLoadRun) {
     // continuous question waits until the show is over.
     const std::string construct = "x{shot menu}c1{enter}9{enter}20{enter}13{enter}99{enter}";
     const std::string draw = "4" + times(20, "{up}") + "r" + times(50, "{right}") + "b" + times(10, "{down}") + "{f10}";
-    const std::string music = "y{shot music}34" "9";
+    const std::string music =
+        "y{shot music}34"
+        "9";
     const std::string run = "n{after 200}{shot post}";
     const std::string save = "sy{shot saving}journey{enter}{shot saved}q";
     test::TempDir notes;

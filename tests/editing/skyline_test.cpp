@@ -109,7 +109,8 @@ TEST(SkylineEditor, StartScreen) {
     EXPECT_EQ(rowText(s, 13), "          Stay below red line.");
     EXPECT_EQ(e.readout(), "X=  1    Y=  1");
     // The limit line, level at row 159 with its notch down to row 185.
-    for (auto [x, y] : {std::pair{0, 159}, {138, 159}, {141, 172}, {144, 185}, {152, 185}, {160, 185}, {166, 159}, {319, 159}})
+    for (auto [x, y] :
+         {std::pair{0, 159}, {138, 159}, {141, 172}, {144, 185}, {152, 185}, {160, 185}, {166, 159}, {319, 159}})
         EXPECT_EQ(s.pixel(x, y), 2) << x << "," << y;
     EXPECT_EQ(s.pixel(152, 184), 0);
     EXPECT_EQ(s.pixel(200, 160), 0);

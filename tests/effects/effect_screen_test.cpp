@@ -48,7 +48,8 @@ TEST(EffectScreen, SingleEffectsLeaveTheLaunchColumnDarkBelowTheSky) {
             }
         ASSERT_GE(x0, 150);
         ASSERT_LE(x0, 160);
-        for (int y = 170; y <= 184; ++y) EXPECT_EQ(rig.machine->screen().pixel(x0, y), 0) << "tool " << tool << " row " << y;
+        for (int y = 170; y <= 184; ++y)
+            EXPECT_EQ(rig.machine->screen().pixel(x0, y), 0) << "tool " << tool << " row " << y;
         EXPECT_EQ(rig.machine->screen().pixel(x0, 185), sceneColour(x0, 185));
     }
 }
@@ -146,8 +147,7 @@ TEST(EffectMechanisms, RocketPathsBendAsTheirRadiusGives) {
         int h, bend;
     };
     for (const Row row : {Row{400, 19, 0}, Row{400, 20, 1}, Row{400, 85, 9}, Row{400, 100, 13}, Row{400, 125, 20},
-                          Row{400, 140, 25}, Row{175, 13, 0}, Row{175, 110, 39}, Row{175, 135, 64},
-                          Row{175, 50, 7}})
+                          Row{400, 140, 25}, Row{175, 13, 0}, Row{175, 110, 39}, Row{175, 135, 64}, Row{175, 50, 7}})
         EXPECT_EQ(fx::rocketBend(row.radius, row.h), row.bend) << row.radius << " " << row.h;
 }
 
@@ -180,8 +180,8 @@ TEST(EffectMechanisms, StepDelaysRoundInSinglePrecision) {
     EXPECT_EQ(fx::stepDelay(800, 10), 8000);
     EXPECT_EQ(fx::stepDelay(0.9f, 0.5f), 0);
     EXPECT_EQ(fx::stepDelay(50, 0.5f), 25);
-    EXPECT_EQ(fx::multipleCount(60), 50);
-    EXPECT_EQ(fx::multipleCount(-2), 0);
+    EXPECT_EQ(fx::repeatsToRun(60), 50);
+    EXPECT_EQ(fx::repeatsToRun(-2), 0);
 }
 
 }  // namespace
@@ -209,7 +209,8 @@ TEST(EffectScreen, OverEachRealSceneEveryToolLeavesTheSceneAsItWas) {
             rig.state.repeatCount[1] = static_cast<std::int16_t>(tool >= 9 ? 20 : 1);
             runEffect(rig.state, *rig.machine, tool);
             const auto after = rig.machine->screen().pixels();
-            EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "skyline " << skyline << " tool " << tool;
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()))
+                << "skyline " << skyline << " tool " << tool;
             EXPECT_EQ(rig.machine->screen().palette(), 1);
         }
     }

@@ -14,9 +14,7 @@ namespace sv::test {
 
 class Expected {
 public:
-    Expected(double seed, std::deque<double> timerSeeds) : seeds_(std::move(timerSeeds)) {
-        rng_.machine->reseed(seed);
-    }
+    Expected(double seed, std::deque<double> timerSeeds) : seeds_(std::move(timerSeeds)) { rng_.machine->reseed(seed); }
 
     float r() { return rng_.machine->random(); }
     int coin() { return roundi(r()); }

@@ -43,7 +43,12 @@ struct Snapshot {
 
 Snapshot snapshotOf(State& s) {
     auto sky = s.images.slot(37);
-    return {s.routineCount, s.toolNumber, s.repeatCount, s.skylineChoice, s.playlistLength, s.playlist,
+    return {s.routineCount,
+            s.toolNumber,
+            s.repeatCount,
+            s.skylineChoice,
+            s.playlistLength,
+            s.playlist,
             std::vector<std::uint8_t>(sky.begin(), sky.end())};
 }
 
@@ -59,10 +64,10 @@ TEST(FileFaults, AFailedSaveLeavesTheEarlierFilesAndTheDisplay) {
         bool readOnly;
         const char* name;
     };
-    for (const Case& c : {Case{"disk full on the picture", 1, false, "show"},
-                          Case{"disk full on the display file", 2, false, "show"},
-                          Case{"folder not writable", 0, true, "show"},
-                          Case{"a folder that does not exist", 0, false, "nowhere/show"}}) {
+    for (const Case& c :
+         {Case{"disk full on the picture", 1, false, "show"}, Case{"disk full on the display file", 2, false, "show"},
+          Case{"folder not writable", 0, true, "show"},
+          Case{"a folder that does not exist", 0, false, "nowhere/show"}}) {
         Rig rig("y" + std::string(c.name) + "{enter}{shot error}x{shot after}");
         // An earlier save of another display under the same name.
         setDisplay(rig.state, 1, 0x11);
@@ -81,9 +86,9 @@ TEST(FileFaults, AFailedSaveLeavesTheEarlierFilesAndTheDisplay) {
         EXPECT_TRUE(snapshotOf(rig.state) == before) << c.what;
         EXPECT_EQ(onDisk(rig, "show.fir"), " 1 4 0 \r\n 2  1 \r\n") << c.what;
         EXPECT_EQ(onDisk(rig, "show.sky"), "earlier picture") << c.what;
-        EXPECT_EQ(rig.machine->listFiles("*"), (std::vector<std::string>{"after.attr", "after.png", "after.txt",
-                                                                          "error.attr", "error.png", "error.txt",
-                                                                          "show.fir", "show.sky"}))
+        EXPECT_EQ(rig.machine->listFiles("*"),
+                  (std::vector<std::string>{"after.attr", "after.png", "after.txt", "error.attr", "error.png",
+                                            "error.txt", "show.fir", "show.sky"}))
             << c.what << ": no temporary files are left";
     }
 }
@@ -96,10 +101,10 @@ TEST(FileFaults, AFailedLoadLeavesTheDisplayAndGoesBackToItsMenu) {
         int routinesBefore;
         const char* menuAfter;
     };
-    for (const Case& c : {Case{"a read that fails half-way", true, "", 3, "(a) see this display again"},
-                          Case{"a file gone between listing and opening", false, "ghost.fir", 3,
-                               "(a) see this display again"},
-                          Case{"no display yet: the main menu follows", true, "", 0, "(c) construct your own display"}}) {
+    for (const Case& c :
+         {Case{"a read that fails half-way", true, "", 3, "(a) see this display again"},
+          Case{"a file gone between listing and opening", false, "ghost.fir", 3, "(a) see this display again"},
+          Case{"no display yet: the main menu follows", true, "", 0, "(c) construct your own display"}}) {
         Rig rig("{shot list}" + std::string(*c.vanishing ? "ghost" : "show") + "{enter}{shot error}x{shot after}");
         setDisplay(rig.state, 1, 0x11);
         rig.machine->writeFile("show.fir", " 2 4 1 \r\n 7  1 \r\n 8  1 \r\n 3 \r\n");

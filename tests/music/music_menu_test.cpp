@@ -101,11 +101,13 @@ TEST(MusicMenu, TheFragmentLimit) {
         int beeps;
     };
     const Case cases[] = {
-        {"111259", {1, 1, 1, 2, 5}, 0, 0},               // exactly 150
-        {"1112579", {1, 1, 1, 2, 5}, 11, 1},             // one more is too long
-        {"1111129", {1, 1, 1, 1}, 10, 2},                // 148: nothing fits
+        {"111259", {1, 1, 1, 2, 5}, 0, 0},    // exactly 150
+        {"1112579", {1, 1, 1, 2, 5}, 11, 1},  // one more is too long
+        {"1111129", {1, 1, 1, 1}, 10, 2},     // 148: nothing fits
         {"11117779", {1, 1, 1, 1}, 10, 3},
-        {"3333333333333331" "9", std::vector<int>(15, 3), 21, 1},  // too long comes first
+        {"3333333333333331"
+         "9",
+         std::vector<int>(15, 3), 21, 1},  // too long comes first
     };
     for (const Case& c : cases) {
         Menu m(c.keys);
@@ -131,7 +133,9 @@ TEST(MusicMenu, TheSongLimit) {
 
 TEST(MusicMenu, ARefusalStaysUntilASongIsAcceptedOnItsRow) {
     // 139 fragments; song 1 is refused on row 9; song 5 then fills it to 150.
-    Menu m("111215" "9");
+    Menu m(
+        "111215"
+        "9");
     EXPECT_EQ(m.playlist(), (std::vector<int>{1, 1, 1, 2, 5}));
     EXPECT_EQ(m.at(10, 44, 34), std::string(7, ' ') + "Battle Hymn of Republic   " + "g");
     EXPECT_EQ(m.at(9, 51, 13), "Semper Fideis");
@@ -146,7 +150,11 @@ TEST(MusicMenu, OtherKeysChangeNothing) {
 }
 
 TEST(MusicMenu, ZeroStartsOver) {
-    Menu m("1230" "4" "9", 50);
+    Menu m(
+        "1230"
+        "4"
+        "9",
+        50);
     EXPECT_EQ(m.playlist(), std::vector<int>{4});
     EXPECT_EQ(m.at(6, 51, 7), "America");
     EXPECT_EQ(m.at(7, 44, 33), std::string(33, ' '));

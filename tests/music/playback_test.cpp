@@ -50,11 +50,11 @@ TEST(FragmentQueue, SongsAppendWholeInPlaylistOrderOrNotAtAll) {
     const Case cases[] = {
         {{3, 1}, 46},
         {{1, 1, 1, 1}, 148},
-        {{1, 1, 1, 1, 7, 3}, 148},      // nothing more fits
-        {{1, 1, 1, 2, 5}, 150},         // exactly full
+        {{1, 1, 1, 1, 7, 3}, 148},  // nothing more fits
+        {{1, 1, 1, 2, 5}, 150},     // exactly full
         {{1, 1, 1, 2, 5, 7}, 150},
         {{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 7}, 150},
-        {{0, 8, -1, 99, 7}, 6},         // not songs: nothing appended
+        {{0, 8, -1, 99, 7}, 6},  // not songs: nothing appended
         {{}, 0},
     };
     for (const Case& c : cases) {
@@ -124,8 +124,10 @@ TEST(Playback, TheHandlerRunsOnlyWhenFewerThanFourNotesWait) {
     int calls = 0;
     rig.machine->setPlayEvent(PlayThreshold, [&] {
         waitingAtEvent.push_back(rig.machine->sound().waiting(rig.machine->now()));
-        if (++calls < 20) rig.machine->playMusic("T240L8O2CDEFGAB");
-        else rig.machine->playEvent(false);
+        if (++calls < 20)
+            rig.machine->playMusic("T240L8O2CDEFGAB");
+        else
+            rig.machine->playEvent(false);
     });
     rig.machine->playEvent(true);
     rig.machine->playMusic("T240L8O2CDEFG");

@@ -123,8 +123,8 @@ TEST(Songs, EveryFragmentFollowsTheRules) {
             EXPECT_LE(state.octave, 3);
             for (const Note& n : notes) {
                 if (n.frequency == 0) continue;
-                EXPECT_GE(n.frequency, noteFrequency(12) - 0.01);   // C of octave 1
-                EXPECT_LE(n.frequency, noteFrequency(47) + 0.01);   // B of octave 3
+                EXPECT_GE(n.frequency, noteFrequency(12) - 0.01);  // C of octave 1
+                EXPECT_LE(n.frequency, noteFrequency(47) + 0.01);  // B of octave 3
             }
         }
     }
@@ -240,7 +240,7 @@ TEST(Songs, EndWithTheirClosingRestsSilent) {
         std::vector<double> rests;  // seconds, in order
     };
     const Case cases[] = {
-        {1, {1.0, 1.0}}, {2, {8.0 / 7, 8.0 / 7}}, {3, {2.0, 2.0}}, {4, {2.0, 2.0}},
+        {1, {1.0, 1.0}}, {2, {8.0 / 7, 8.0 / 7}}, {3, {2.0, 2.0}},         {4, {2.0, 2.0}},
         {5, {2.0, 2.0}}, {6, {12.0 / 7}},         {7, {2.0 / 3, 4.0 / 3}},
     };
     for (const Case& c : cases) {

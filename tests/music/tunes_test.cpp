@@ -25,8 +25,8 @@ constexpr int Rest = -1000;
 struct Tone {
     int pitch = Rest;
     double beats = 0;
-    int bar = 0;          // reference bar number (0 when heard)
-    bool tied = false;    // tied into the next tone
+    int bar = 0;        // reference bar number (0 when heard)
+    bool tied = false;  // tied into the next tone
     bool barStart = false;
 };
 
@@ -54,8 +54,10 @@ std::optional<int> parsePitch(std::string_view p) {
     if (p.size() < 2 || p[0] < 'A' || p[0] > 'G') return std::nullopt;
     int n = Semitone[p[0] - 'A'];
     std::size_t i = 1;
-    if (p[i] == 'b') --n, ++i;
-    else if (p[i] == '#') ++n, ++i;
+    if (p[i] == 'b')
+        --n, ++i;
+    else if (p[i] == '#')
+        ++n, ++i;
     if (i + 1 != p.size() || p[i] < '0' || p[i] > '9') return std::nullopt;
     return (p[i] - '0' - 2) * 12 + n;
 }
@@ -66,9 +68,12 @@ std::vector<Tone> parseTones(std::string_view text, int bar) {
     std::string clean;
     int depth = 0;
     for (char c : text) {
-        if (c == '(') ++depth;
-        else if (c == ')') --depth;
-        else if (depth == 0) clean += c == ',' ? ' ' : c;
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (depth == 0)
+            clean += c == ',' ? ' ' : c;
     }
     std::istringstream in(clean);
     std::string pitch;
@@ -169,8 +174,8 @@ Match follow(const std::vector<Tone>& got, std::size_t start, const std::vector<
     for (const Tone& r : ref) {
         const std::size_t at = i;
         auto fail = [&](const std::string& why) {
-            m.fault = "bar " + std::to_string(r.bar) + ": " + why + "; reference " + describe({r}, 0, 1) +
-                      ", heard " + describe(got, at, 4);
+            m.fault = "bar " + std::to_string(r.bar) + ": " + why + "; reference " + describe({r}, 0, 1) + ", heard " +
+                      describe(got, at, 4);
             return m;
         };
         if (i >= got.size()) return fail("the song ends first");
@@ -240,8 +245,10 @@ TEST(Tunes, SongTwoHoldsTheWholeTrumpetTheme) {
     Match nearest;
     for (std::size_t start = 0; start < got.size(); ++start) {
         const Match m = follow(got, start, theme, false, {1, 5, 9, 13});
-        if (m.ok) ++found;
-        else if (m.matched > nearest.matched) nearest = m;
+        if (m.ok)
+            ++found;
+        else if (m.matched > nearest.matched)
+            nearest = m;
     }
     EXPECT_EQ(found, 1) << "nearest miss: " << nearest.fault;
 }
@@ -258,13 +265,11 @@ TEST(Tunes, TheMatcherCatchesWhatEarsWould) {
         bool ok;
     };
     const Case cases[] = {
-        {"C4 1, D4 1, E4 2", true, true},
-        {"C5 1, D5 1, E5 2", true, true},   // an octave up throughout
-        {"F4 1, G4 1, A4 2", false, true},  // transposed
-        {"F4 1, G4 1, A4 2", true, false},  // ... where the key must stay
-        {"C4 1, D4 1, E4 1, E4 1", true, true},   // a long note struck twice
-        {"C4 1, Eb4 1, E4 2", true, false},
-        {"C4 1, D4 0.5, E4 2", true, false},
+        {"C4 1, D4 1, E4 2", true, true},       {"C5 1, D5 1, E5 2", true, true},  // an octave up throughout
+        {"F4 1, G4 1, A4 2", false, true},                                         // transposed
+        {"F4 1, G4 1, A4 2", true, false},                                         // ... where the key must stay
+        {"C4 1, D4 1, E4 1, E4 1", true, true},                                    // a long note struck twice
+        {"C4 1, Eb4 1, E4 2", true, false},     {"C4 1, D4 0.5, E4 2", true, false},
         {"C4 1, D5 1, E5 2", true, false},  // an octave move inside a bar
         {"C4 1, r 1, E4 2", true, false},
     };

@@ -60,6 +60,7 @@ TEST(Files, NamesStayInsideTheFolder) {
     for (const char* bad : {"", "../escape.fir", "sub/show.fir", "/tmp/show.fir", ".", ".."}) {
         EXPECT_THROW(m.writeFile(bad, "x"), PlatformError) << bad;
         EXPECT_THROW(m.readFile(bad), PlatformError) << bad;
+        EXPECT_FALSE(rig.files->remove(bad)) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(rig.dir.path.parent_path() / "escape.fir"));
     // Any other characters, and long names up to what the file system takes, are used as typed.

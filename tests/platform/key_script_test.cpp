@@ -28,9 +28,9 @@ TEST(KeyScript, MalformedScriptsAreRefusedWithThePositionOfTheFault) {
         const char* script;
         std::size_t position;
     };
-    for (const Case& c : {Case{"ab{enter", 2}, Case{"{nope}", 0}, Case{"x}", 1}, Case{"a{after x}b", 1},
-                          Case{"{after 1}", 0}, Case{"{shot ../x}", 0}, Case{"{at 1}{at 2}a", 6},
-                          Case{"{after -1}a", 0}}) {
+    for (const Case& c :
+         {Case{"ab{enter", 2}, Case{"{nope}", 0}, Case{"x}", 1}, Case{"a{after x}b", 1}, Case{"{after 1}", 0},
+          Case{"{shot ../x}", 0}, Case{"{at 1}{at 2}a", 6}, Case{"{after -1}a", 0}}) {
         try {
             parseKeyScript(c.script);
             ADD_FAILURE() << c.script << " was accepted";
@@ -41,7 +41,8 @@ TEST(KeyScript, MalformedScriptsAreRefusedWithThePositionOfTheFault) {
 }
 
 TEST(KeyNames, RoundTripThroughTheScript) {
-    for (const char* s : {"a", "{enter}", "{esc}", "{f1}", "{f10}", "{f12}", "{up}", "{bs}", "{{}", "{space}", "{del}"}) {
+    for (const char* s :
+         {"a", "{enter}", "{esc}", "{f1}", "{f10}", "{f12}", "{up}", "{bs}", "{{}", "{space}", "{del}"}) {
         auto items = parseKeyScript(s);
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(keys::name(items[0].key), s);

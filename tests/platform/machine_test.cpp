@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace sv {
 namespace {
 
@@ -80,16 +84,69 @@ TEST(Keys, ExtendedKeysAndTheBuffer) {
     EXPECT_EQ(m.keysBuffered(), static_cast<std::size_t>(Machine::KeyBufferSize));
 }
 
+std::string rowText(const Screen& screen, int row) {
+    std::string s;
+    for (int c = 1; c <= screen.columns(); ++c) s += static_cast<char>(screen.cell(row, c).ch);
+    return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 TEST(Keys, LineInputEchoesAndEditsWithBackspace) {
-    Rig rig("shox{bs}w{up}{enter}");
-    Machine& m = *rig.machine;
-    m.textMode(40);
-    m.locate(5, 3);
-    EXPECT_EQ(m.lineInput(), "show");
-    EXPECT_EQ(m.screen().cell(5, 3).ch, 's');
-    EXPECT_EQ(m.screen().cell(5, 6).ch, 'w');
-    EXPECT_EQ(m.screen().cell(5, 7).ch, ' ');
-    EXPECT_EQ(m.screen().cursorRow(), 6);
+    struct Case {
+        const char* what;
+        int columns, row, col;
+        std::string keys, line;
+        std::vector<std::pair<int, std::string>> rows;  // after the line is read
+    };
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123";
+    const Case cases[] = {
+        {"on one row", 40, 5, 3, "shox{bs}w{up}{enter}", "show", {{5, "  show"}}},
+        {"back across a wrap, 40 columns",
+         40,
+         9,
+         17,
+         alphabet + repeated("{bs}", 7) + "Z{enter}",
+         "abcdefghijklmnopqrstuvwZ",
+         {{9, std::string(16, ' ') + "abcdefghijklmnopqrstuvwZ"}, {10, ""}}},
+        {"back across a wrap, 80 columns",
+         80,
+         3,
+         75,
+         "abcdefgh{bs}{bs}{bs}Z{enter}",
+         "abcdeZ",
+         {{3, std::string(74, ' ') + "abcdeZ"}, {4, ""}}},
+        {"back across a wrap that scrolled, and no further than the start",
+         40,
+         25,
+         30,
+         "abcdefghijklm" + repeated("{bs}", 16) + "Q{enter}",
+         "Q",
+         {{24, std::string(24, ' ') + "name:Q"}, {25, ""}}},
+        {"a full row: the cursor waits past the last column",
+         40,
+         7,
+         1,
+         repeated("x", 40) + "{bs}y{enter}",
+         repeated("x", 39) + "y",
+         {{7, repeated("x", 39) + "y"}, {8, ""}}},
+    };
+    for (const Case& c : cases) {
+        Rig rig(c.keys);
+        Machine& m = *rig.machine;
+        m.textMode(c.columns);
+        m.locate(c.row, c.col);
+        if (c.row == 25) {
+            m.locate(c.row, c.col - 5);
+            m.print("name:");
+        }
+        EXPECT_EQ(m.lineInput(), c.line) << c.what;
+        for (const auto& [row, text] : c.rows) EXPECT_EQ(rowText(m.screen(), row), text) << c.what << ", row " << row;
+    }
 }
 
 TEST(Events, F1RunsItsHandlerInsideADelayLoopAndPlayEventsAreNotReentered) {

@@ -24,9 +24,9 @@ TEST(MusicString, LengthsFollowTempoLengthAndDots) {
         double seconds;  // of the one note or rest
     };
     const Case cases[] = {
-        {"T120L4C", 0.5},      {"T240L8C", 0.125},  {"T120L1C", 2.0},      {"T120L16C", 0.125},
-        {"T180L8C", 1.0 / 6},  {"T210L1P1", 8.0 / 7}, {"T120L4C.", 0.75},  {"T120P8.", 0.375},
-        {"T120C8", 0.25},      {"T120L2C..", 2.25},  {"T60L4N33", 1.0},
+        {"T120L4C", 0.5},     {"T240L8C", 0.125},    {"T120L1C", 2.0},   {"T120L16C", 0.125},
+        {"T180L8C", 1.0 / 6}, {"T210L1P1", 8.0 / 7}, {"T120L4C.", 0.75}, {"T120P8.", 0.375},
+        {"T120C8", 0.25},     {"T120L2C..", 2.25},   {"T60L4N33", 1.0},
     };
     for (const Case& c : cases) {
         auto notes = parseFresh(c.music);
@@ -60,9 +60,9 @@ TEST(MusicString, EqualTemperamentWithMiddleCStartingOctaveTwo) {
         double hz;
     };
     const Case cases[] = {
-        {"O2A", 440.0},       {"O2C", 261.6256}, {"O1A", 220.0},     {"O3A", 880.0},  {"O2C+", 277.1826},
-        {"O2C#", 277.1826},   {"O2D-", 277.1826}, {"O2B+", 523.2511}, {"O2C-", 246.9417}, {"O1>A", 440.0},
-        {"O3<A", 440.0},      {"O0C", 65.4064},   {"O6B", 7902.133},  {"N34", 440.0},
+        {"O2A", 440.0},     {"O2C", 261.6256},  {"O1A", 220.0},     {"O3A", 880.0},     {"O2C+", 277.1826},
+        {"O2C#", 277.1826}, {"O2D-", 277.1826}, {"O2B+", 523.2511}, {"O2C-", 246.9417}, {"O1>A", 440.0},
+        {"O3<A", 440.0},    {"O0C", 65.4064},   {"O6B", 7902.133},  {"N34", 440.0},
     };
     for (const Case& c : cases) {
         auto notes = parseFresh(c.music);
@@ -117,24 +117,24 @@ TEST(MusicString, AFaultPlaysWhatCameBeforeAndDropsTheRest) {
         std::size_t notes;
     };
     const Case cases[] = {
-        {"CDXEF", 2},        // unknown command
-        {"CDT20EF", 2},      // tempo below 32
-        {"CT256D", 1},       // tempo above 255
-        {"CL0D", 1},         // length 0
-        {"CL65D", 1},        // length above 64
-        {"CO7D", 1},         // octave above 6
-        {"CP0D", 1},         // rest of length 0
-        {"CTD", 1},          // a number is missing
-        {"CL", 1},           // ... at the very end
-        {"O0C-D", 0},        // below the lowest note
-        {"O6B+C", 0},        // above the highest note
-        {"CN85D", 1},        // note number out of range
-        {"CMXD", 1},         // unknown mode
-        {"CM", 1},           // mode letter missing
+        {"CDXEF", 2},                       // unknown command
+        {"CDT20EF", 2},                     // tempo below 32
+        {"CT256D", 1},                      // tempo above 255
+        {"CL0D", 1},                        // length 0
+        {"CL65D", 1},                       // length above 64
+        {"CO7D", 1},                        // octave above 6
+        {"CP0D", 1},                        // rest of length 0
+        {"CTD", 1},                         // a number is missing
+        {"CL", 1},                          // ... at the very end
+        {"O0C-D", 0},                       // below the lowest note
+        {"O6B+C", 0},                       // above the highest note
+        {"CN85D", 1},                       // note number out of range
+        {"CMXD", 1},                        // unknown mode
+        {"CM", 1},                          // mode letter missing
         {"CT99999999999999999999999D", 1},  // no overflow, just out of range
-        {"C8D65E", 1},       // a note's own length out of range
-        {"CD...E", 3},       // up to three dots lengthen a note
-        {"CD....E", 1},      // a run of more would grow it past any clock
+        {"C8D65E", 1},                      // a note's own length out of range
+        {"CD...E", 3},                      // up to three dots lengthen a note
+        {"CD....E", 1},                     // a run of more would grow it past any clock
         {"CP4....D", 1},
         {"", 0},
         {"   ", 0},
@@ -246,14 +246,15 @@ TEST(Synthesis, SoundingPartsRampInAndOutAndSilenceIsSilent) {
     auto s = renderSeconds(sound, 1.2);
     auto level = [&](double from, double to) {
         int m = 0;
-        for (auto i = static_cast<std::size_t>(from * Sound::SampleRate); i < static_cast<std::size_t>(to * Sound::SampleRate); ++i)
+        for (auto i = static_cast<std::size_t>(from * Sound::SampleRate);
+             i < static_cast<std::size_t>(to * Sound::SampleRate); ++i)
             m = std::max(m, std::abs(static_cast<int>(s[i])));
         return m;
     };
     const int full = level(0.1, 0.3);
-    EXPECT_LT(level(0.0, 0.0005), full / 4);       // fading in
-    EXPECT_LT(level(0.4370, 0.4375), full / 4);    // fading out
-    EXPECT_EQ(level(0.4376, 1.2), 0);              // the note's silence and the rest
+    EXPECT_LT(level(0.0, 0.0005), full / 4);     // fading in
+    EXPECT_LT(level(0.4370, 0.4375), full / 4);  // fading out
+    EXPECT_EQ(level(0.4376, 1.2), 0);            // the note's silence and the rest
     EXPECT_GT(level(0.003, 0.434), full * 9 / 10);
 }
 
@@ -298,7 +299,8 @@ TEST(Synthesis, BeepIsAShortToneAndRestartsWhenRepeated) {
     const auto end = static_cast<std::size_t>(Sound::BeepLength * Sound::SampleRate);
     std::span<const std::int16_t> tone(s.data(), end);
     EXPECT_NEAR(crossings(tone), 2 * Sound::BeepFrequency * Sound::BeepLength, 4);
-    EXPECT_TRUE(std::all_of(s.begin() + static_cast<std::ptrdiff_t>(end), s.end(), [](std::int16_t v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(s.begin() + static_cast<std::ptrdiff_t>(end), s.end(), [](std::int16_t v) { return v == 0; }));
 }
 
 TEST(NoteQueue, NotesQueuedAfterRenderingAheadStartWhereTheSamplesEnd) {

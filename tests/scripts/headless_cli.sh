@@ -1,24 +1,13 @@
 #!/usr/bin/env bash
 # The headless command line: how runs end, their status and their output.
 set -u
+source "${BASH_SOURCE%/*}/cli_checks.bash"
 bin=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 # A blank bank of its own, so these runs do not depend on the artwork.
 { printf '\xfd\0\0\0\0\xc4\x66'; head -c 26308 /dev/zero; } > GLIMMIX.bin
-fails=0
-check() {  # description, expected status, expected text in output, command...
-    local what=$1 want=$2 text=$3
-    shift 3
-    local out status
-    out=$("$@" 2>&1)
-    status=$?
-    if [ "$status" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
-        echo "FAIL: $what: status $status (want $want), output: $out"
-        fails=$((fails + 1))
-    fi
-}
 check "quit from the main menu" 0 "run: return30.exe" "$bin" --headless --keys 'xq'
 check "boss key" 0 "run: return30" "$bin" --headless --keys 'x{f1}'
 check "malformed script" 2 "position 3" "$bin" --headless --keys 'ab{nope}'

@@ -1,6 +1,5 @@
 #include "platform/sdl/audio_feed.h"
 #include "platform/sdl/picture_layout.h"
-#include "platform/sdl/text_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,12 @@ TEST(PictureRect, WholeMultiplesOf320x240CentredInTheWindow) {
         PixelRect expected;
     };
     const std::vector<Case> cases = {
-        {960, 720, {0, 0, 960, 720}},       // the default window: exactly 3x
-        {1920, 1080, {320, 60, 1280, 960}},  // full HD: 4x, black borders all round
-        {1000, 2000, {20, 640, 960, 720}},   // tall window: limited by the width
-        {659, 481, {9, 0, 640, 480}},        // odd leftovers split, rounding down
-        {320, 240, {0, 0, 320, 240}},
-        {200, 300, {0, 75, 200, 150}},  // smaller than 1x: largest 4:3 that fits
-        {400, 100, {133, 0, 133, 100}},
-        {0, 720, {}},  // minimised
+        {960, 720, {0, 0, 960, 720}},                                       // the default window: exactly 3x
+        {1920, 1080, {320, 60, 1280, 960}},                                 // full HD: 4x, black borders all round
+        {1000, 2000, {20, 640, 960, 720}},                                  // tall window: limited by the width
+        {659, 481, {9, 0, 640, 480}},                                       // odd leftovers split, rounding down
+        {320, 240, {0, 0, 320, 240}},       {200, 300, {0, 75, 200, 150}},  // smaller than 1x: largest 4:3 that fits
+        {400, 100, {133, 0, 133, 100}},     {0, 720, {}},                   // minimised
     };
     for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }
@@ -67,38 +64,6 @@ TEST(Prescale, SmoothsOnlyWhereRowsWouldComeOutUneven) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(needsSmoothing(c.w, c.h, c.picture), c.smooth) << c.picture.w << "x" << c.picture.h;
-}
-
-TEST(KeysFromText, TypedCharactersBecomeCodePage437Keys) {
-    struct Case {
-        const char* text;
-        std::vector<Key> keys;
-    };
-    const std::vector<Case> cases = {
-        {"a", {"a"}},
-        {"A?", {"A", "?"}},  // shifted characters come as typed
-        {" ", {" "}},
-        {"\xC3\xA9", {"\x82"}},              // é
-        {"\xC3\x9F", {"\xE1"}},              // ß
-        {"\xC2\xA3", {"\x9C"}},              // £
-        {"\xE2\x82\xAC", {}},                // € has no place in the character set
-        {"\x1B", {}},                        // control characters are not typed text
-        {"\x7F", {}},
-        {"\xC3", {}},                        // cut short
-        {"\xC3(", {"("}},                    // broken sequence: the next byte still counts
-        {"\xC1\x81", {}},                    // overlong "A"
-        {"\xFF" "b", {"b"}},
-        {"\xF0\x9F\x8E\x86x", {"x"}},        // a four-byte character the screen cannot show
-    };
-    for (const Case& c : cases) EXPECT_EQ(keysFromText(c.text), c.keys) << c.text;
-}
-
-TEST(KeysFromText, EveryCharacterOfTheUpperHalfRoundTrips) {
-    for (int c = 0x80; c <= 0xFF; ++c) {
-        std::string utf8;
-        appendUtf8(utf8, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        EXPECT_EQ(keysFromText(utf8), std::vector<Key>{Key(1, static_cast<char>(c))}) << c;
-    }
 }
 
 // Plays a device that consumes samples at the clock's rate, feeding it the

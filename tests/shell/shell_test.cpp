@@ -163,16 +163,13 @@ TEST(BossKey, WorksOnEveryScreenAndDuringAShow) {
         Step step;
         const char* keys;
     };
-    for (const Case& c : {Case{"construction set", Step::Construct, "1{f1}"},
-                          Case{"skyline selection", Step::SkylineSelect, "{f1}"},
-                          Case{"skyline editor", Step::SkylineEditor, "{right}{up}{f1}"},
-                          Case{"music question", Step::PrepareShow, "{f1}"},
-                          Case{"music selection menu", Step::PrepareShow, "y1{f1}"},
-                          Case{"during a show", Step::PrepareShow, "nn{at 20}{f1}"},
-                          Case{"post-show menu", Step::PostShow, "{f1}"},
-                          Case{"loading a display", Step::Load, "sho{f1}"},
-                          Case{"saving a display", Step::Save, "y{f1}"},
-                          Case{"error screen", Step::Load, "missing{enter}{f1}"}}) {
+    for (const Case& c :
+         {Case{"construction set", Step::Construct, "1{f1}"}, Case{"skyline selection", Step::SkylineSelect, "{f1}"},
+          Case{"skyline editor", Step::SkylineEditor, "{right}{up}{f1}"},
+          Case{"music question", Step::PrepareShow, "{f1}"}, Case{"music selection menu", Step::PrepareShow, "y1{f1}"},
+          Case{"during a show", Step::PrepareShow, "nn{at 20}{f1}"}, Case{"post-show menu", Step::PostShow, "{f1}"},
+          Case{"loading a display", Step::Load, "sho{f1}"}, Case{"saving a display", Step::Save, "y{f1}"},
+          Case{"error screen", Step::Load, "missing{enter}{f1}"}}) {
         test::Rig rig(c.keys);
         State& s = rig.state;
         s.routineCount = 2;

@@ -15,14 +15,10 @@ TEST(PostShow, MenuChoices) {
         const char* lastKey;
     };
     const Case cases[] = {
-        {"a", Step::PrepareShow, "a"},
-        {"A", Step::PrepareShow, "a"},
-        {"d", Step::Demo, "d"},
-        {"D", Step::Demo, "d"},
-        {"r", Step::Load, "r"},
-        {"c", Step::Construct, "c"},
-        {"S", Step::Save, "s"},
-        {"x7{enter}{space}{esc}r", Step::Load, "r"},
+        {"a", Step::PrepareShow, "a"}, {"A", Step::PrepareShow, "a"},
+        {"d", Step::Demo, "d"},        {"D", Step::Demo, "d"},
+        {"r", Step::Load, "r"},        {"c", Step::Construct, "c"},
+        {"S", Step::Save, "s"},        {"x7{enter}{space}{esc}r", Step::Load, "r"},
     };
     for (const Case& c : cases) {
         Rig rig(c.keys);
@@ -82,8 +78,9 @@ TEST(PostShow, MenuScreen) {
     const Screen& screen = rig.machine->screen();
     EXPECT_EQ(screen.mode(), ScreenMode::Text40);
     const std::string golden = testFile("golden/post_show_menu");
-    // STARVELLO_UPDATE_GOLDEN=1 rewrites the golden files, on purpose only.
-    if (std::getenv("STARVELLO_UPDATE_GOLDEN")) writeDump(screen, testFile("golden"), "post_show_menu");
+    // STARVELLO_REGOLD=1 rewrites the golden files (as compareGolden does), on purpose only.
+    if (const char* regold = std::getenv("STARVELLO_REGOLD"); regold && std::string(regold) == "1")
+        writeDump(screen, testFile("golden"), "post_show_menu");
     EXPECT_EQ(dumpText(screen), readAll(golden + ".txt"));
     EXPECT_EQ(dumpAttributes(screen), readAll(golden + ".attr"));
     writeDump(screen, rig.dir.path.string(), "post_show_menu");

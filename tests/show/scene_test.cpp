@@ -33,7 +33,8 @@ bool has(const std::vector<std::string>& lines, const std::string& op) {
 
 // The fixture is a skyline drawn in the editor and saved with a display.
 void loadUserSkyline(Rig& rig) {
-    std::ofstream(rig.dir.file("user.sky"), std::ios::binary) << test::readAll(test::testFile("fixtures/user_skyline.sky"));
+    std::ofstream(rig.dir.file("user.sky"), std::ios::binary)
+        << test::readAll(test::testFile("fixtures/user_skyline.sky"));
     rig.machine->loadMemoryImage("user.sky", rig.state.images.slot(37));
 }
 
@@ -45,10 +46,10 @@ TEST(Scene, TheSkylineFollowsTheChoiceAndTheDemoAlwaysGetsSanAntonio) {
         const char* lastKey;
         std::string expected;
     };
-    for (const Case& c : {Case{"", "", nyc}, Case{"0", "", nyc}, Case{"5", "", nyc}, Case{"1", "", nyc},
-                          Case{"2", "", sa}, Case{"3", "", sf}, Case{"4", "", user}, Case{"1", "d", sa},
-                          Case{"3", "d", sa}, Case{"4", "d", sa}, Case{"", "d", sa}, Case{"3", "c", sf},
-                          Case{"12", "", nyc}}) {
+    for (const Case& c :
+         {Case{"", "", nyc}, Case{"0", "", nyc}, Case{"5", "", nyc}, Case{"1", "", nyc}, Case{"2", "", sa},
+          Case{"3", "", sf}, Case{"4", "", user}, Case{"1", "d", sa}, Case{"3", "d", sa}, Case{"4", "d", sa},
+          Case{"", "d", sa}, Case{"3", "c", sf}, Case{"12", "", nyc}}) {
         SCOPED_TRACE(std::string("choice '") + c.choice + "', last key '" + c.lastKey + "'");
         auto rig = sceneRig(c.choice, c.lastKey);
         sceneSetup(rig->state, *rig->machine);
@@ -71,10 +72,12 @@ TEST(Scene, TheDemoShowsSanAntonioWhateverTheDisplaysSkyline) {
 
 TEST(Scene, PiecesArePutInSlotOrderAtTheirCorners) {
     for (auto [choice, expected] : std::array<std::pair<const char*, std::array<const char*, 5>>, 2>{{
-             {"1", {"put copy bank 27 0 160", "put copy bank 28 86 180", "put copy bank 29 150 192",
-                    "put copy bank 30 225 160", "put copy bank 31 257 170"}},
-             {"3", {"put copy bank 32 0 160", "put copy bank 33 81 185", "put copy bank 34 140 175",
-                    "put copy bank 35 282 160", "put copy bank 36 238 188"}},
+             {"1",
+              {"put copy bank 27 0 160", "put copy bank 28 86 180", "put copy bank 29 150 192",
+               "put copy bank 30 225 160", "put copy bank 31 257 170"}},
+             {"3",
+              {"put copy bank 32 0 160", "put copy bank 33 81 185", "put copy bank 34 140 175",
+               "put copy bank 35 282 160", "put copy bank 36 238 188"}},
          }}) {
         auto rig = sceneRig(choice);
         sceneSetup(rig->state, *rig->machine);
@@ -235,8 +238,8 @@ TEST(Scene, TheFourScenesLookAsTheyShould) {
         const char* choice;
         const char* golden;
     };
-    for (const Case& c : {Case{"1", "scene_new_york"}, Case{"2", "scene_san_antonio"},
-                          Case{"3", "scene_san_francisco"}, Case{"4", "scene_user"}}) {
+    for (const Case& c : {Case{"1", "scene_new_york"}, Case{"2", "scene_san_antonio"}, Case{"3", "scene_san_francisco"},
+                          Case{"4", "scene_user"}}) {
         SCOPED_TRACE(c.golden);
         auto rig = sceneRig(c.choice);
         if (std::string(c.choice) == "4") loadUserSkyline(*rig);

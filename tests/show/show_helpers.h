@@ -32,9 +32,7 @@ inline std::vector<TraceLine> traceLines(const std::string& trace) {
     return lines;
 }
 
-inline bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
+inline bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 inline void setProgram(State& state, std::initializer_list<int> tools, int repeat = 1) {
     state.routineCount = 0;

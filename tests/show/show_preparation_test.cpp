@@ -12,7 +12,8 @@ namespace {
 std::string row(const std::string& text, int r) {
     std::istringstream in(text);
     std::string line;
-    for (int i = 1; i <= r && std::getline(in, line); ++i) {}
+    for (int i = 1; i <= r && std::getline(in, line); ++i) {
+    }
     return line;
 }
 

@@ -88,7 +88,7 @@ void expectEscEndsAfterFirstRoutine(const std::string& continuous) {
     ASSERT_LT(esc, lines.size());
     ASSERT_GT(esc, 0u);
     EXPECT_EQ(lines[esc - 1].op, "put copy snapshot 0 0");  // the effect's own restore
-    EXPECT_EQ(esc + 1, lines.size()) << lines.back().op;   // nothing after it
+    EXPECT_EQ(esc + 1, lines.size()) << lines.back().op;    // nothing after it
 }
 
 TEST(ShowRunner, EscDuringAnEffectEndsTheShowAfterIt) { expectEscEndsAfterFirstRoutine("n"); }

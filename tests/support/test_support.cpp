@@ -3,9 +3,9 @@
 #include "platform/memory_image.h"
 #include "shell/sprite_bank.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <random>
 
 namespace sv::test {
@@ -43,13 +43,16 @@ std::string compareGolden(const Screen& screen, const std::string& name) {
     }
     auto golden = readPng(path);
     if (!golden) return "no golden file " + path + " (run with STARVELLO_REGOLD=1 to make it)";
-    if (golden->width != now.width || golden->height != now.height)
-        return "size differs from " + path;
+    if (golden->width != now.width || golden->height != now.height) return "size differs from " + path;
     int differing = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < now.height; ++y)
         for (int x = 0; x < now.width; ++x)
-            if (golden->pixels[static_cast<std::size_t>(y * now.width + x)] != now.pixels[static_cast<std::size_t>(y * now.width + x)]) {
-                if (differing++ == 0) { firstX = x; firstY = y; }
+            if (golden->pixels[static_cast<std::size_t>(y * now.width + x)] !=
+                now.pixels[static_cast<std::size_t>(y * now.width + x)]) {
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
             }
     if (!differing) return "";
     writePng(path + ".actual.png", now);
@@ -68,15 +71,23 @@ bool FaultyFiles::write(const std::string& name, std::string_view data) {
     return DiskFiles::write(name, data);
 }
 
+bool FaultyFiles::remove(const std::string& name) {
+    if (readOnly) return false;
+    return DiskFiles::remove(name);
+}
+
 std::vector<std::string> FaultyFiles::list(std::string_view pattern) {
     auto names = DiskFiles::list(pattern);
-    if (!vanishing.empty() && std::find(names.begin(), names.end(), vanishing) == names.end()) names.push_back(vanishing);
+    if (!vanishing.empty() && std::find(names.begin(), names.end(), vanishing) == names.end())
+        names.push_back(vanishing);
     return names;
 }
 
-Rig::Rig(const std::string& keys, HeadlessOptions options) {
+Rig::Rig(const std::string& keys, HeadlessOptions options) : Rig(parseKeyScript(keys), std::move(options)) {}
+
+Rig::Rig(std::vector<ScriptItem> script, HeadlessOptions options) {
     if (options.outDir.empty()) options.outDir = dir.path.string();
-    backend = std::make_unique<HeadlessBackend>(parseKeyScript(keys), options);
+    backend = std::make_unique<HeadlessBackend>(std::move(script), options);
     files = std::make_unique<FaultyFiles>(dir.path.string());
     machine = std::make_unique<Machine>(*backend, *files);
     machine->setTrace(&traceText);

@@ -30,14 +30,15 @@ struct TempDir {
 class FaultyFiles : public DiskFiles {
 public:
     using DiskFiles::DiskFiles;
-    int failWriteNumber = 0;      // the Nth write from now fails (disk full); 0: none
-    bool failReads = false;       // every read fails half-way
-    bool readOnly = false;        // the folder cannot be written
-    std::string vanishing;        // this name is listed but gone when opened
+    int failWriteNumber = 0;  // the Nth write from now fails (disk full); 0: none
+    bool failReads = false;   // every read fails half-way
+    bool readOnly = false;    // the folder cannot be written
+    std::string vanishing;    // this name is listed but gone when opened
     int writes = 0;
 
     std::optional<std::string> read(const std::string& name) override;
     bool write(const std::string& name, std::string_view data) override;
+    bool remove(const std::string& name) override;
     std::vector<std::string> list(std::string_view pattern) override;
 };
 
@@ -45,6 +46,7 @@ public:
 // catalogued state with the committed sprite bank loaded, and a trace.
 struct Rig {
     explicit Rig(const std::string& keys = "", HeadlessOptions options = {});
+    explicit Rig(std::vector<ScriptItem> script, HeadlessOptions options = {});
     TempDir dir;
     std::ostringstream traceText;
     std::unique_ptr<HeadlessBackend> backend;

@@ -38,8 +38,9 @@ TEST(BankLoading, GoodFilesFillAsManySlotsAsTheyHoldAndNeverTheSnapshot) {
         std::size_t copied;
     };
     // Short, exactly slots 1-36, slots 1-37, and far too long.
-    for (Case c : {Case{1000, 1000}, Case{ImageArea::BankBytes, ImageArea::BankBytes},
-                   Case{ImageArea::SnapshotOffset, ImageArea::SnapshotOffset}, Case{60000, ImageArea::SnapshotOffset}}) {
+    for (Case c :
+         {Case{1000, 1000}, Case{ImageArea::BankBytes, ImageArea::BankBytes},
+          Case{ImageArea::SnapshotOffset, ImageArea::SnapshotOffset}, Case{60000, ImageArea::SnapshotOffset}}) {
         SCOPED_TRACE(c.payload);
         test::Rig rig;
         State s = sentinelState();

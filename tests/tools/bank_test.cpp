@@ -80,10 +80,22 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
     struct Anchor {
         int slot, cx, cy;
     };
-    static constexpr std::array<Anchor, 17> Anchors = {{{1, 35, 30}, {2, 20, 15}, {3, 10, 10}, {4, 50, 40},
-                                                        {5, 50, 40}, {6, 40, 35}, {7, 40, 35}, {9, 10, 10},
-                                                        {10, 10, 10}, {15, 20, 17}, {16, 10, 10}, {18, 30, 25},
-                                                        {19, 30, 25}, {20, 20, 17}, {21, 10, 10}, {22, 10, 10},
+    static constexpr std::array<Anchor, 17> Anchors = {{{1, 35, 30},
+                                                        {2, 20, 15},
+                                                        {3, 10, 10},
+                                                        {4, 50, 40},
+                                                        {5, 50, 40},
+                                                        {6, 40, 35},
+                                                        {7, 40, 35},
+                                                        {9, 10, 10},
+                                                        {10, 10, 10},
+                                                        {15, 20, 17},
+                                                        {16, 10, 10},
+                                                        {18, 30, 25},
+                                                        {19, 30, 25},
+                                                        {20, 20, 17},
+                                                        {21, 10, 10},
+                                                        {22, 10, 10},
                                                         {26, 20, 15}}};
     for (const Anchor& a : Anchors) {
         SCOPED_TRACE("slot " + std::to_string(a.slot));
@@ -114,7 +126,8 @@ TEST(Bank, PicturesAreCentredOnTheirBurstPoints) {
     }
     // Showers hang from their point, (45, 10) of the body, (35, 5) and
     // (20, 5) of the openings: most of the picture lies below it.
-    for (auto [slot, ox, oy] : std::array<std::array<int, 3>, 4>{{{11, 45, 10}, {12, 45, 10}, {13, 35, 5}, {17, 20, 5}}}) {
+    for (auto [slot, ox, oy] :
+         std::array<std::array<int, 3>, 4>{{{11, 45, 10}, {12, 45, 10}, {13, 35, 5}, {17, 20, 5}}}) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         Picture p = art::decode(slotBytes(bank(), slot));
         int above = 0, below = 0, left = 0, right = 0;
@@ -188,7 +201,8 @@ Screen assembled(std::span<const std::array<int, 3>> pieces) {
 }
 
 TEST(Bank, FlagPiecesJoinIntoOneFlag) {
-    static constexpr std::array<std::array<int, 3>, 4> Flag = {{{25, 92, 100}, {23, 160, 58}, {25, 160, 100}, {24, 96, 58}}};
+    static constexpr std::array<std::array<int, 3>, 4> Flag = {
+        {{25, 92, 100}, {23, 160, 58}, {25, 160, 100}, {24, 96, 58}}};
     Screen s = assembled(Flag);
     // Each column of the flag is one unbroken run from its top edge down to
     // its bottom edge: the pieces meet with no gap.
@@ -219,7 +233,8 @@ TEST(Bank, SkylinesStandAlongTheBottomWithLitWindowsAndAClearLaunch) {
         {{27, 0, 160}, {28, 86, 180}, {29, 150, 192}, {30, 225, 160}, {31, 257, 170}}};
     static constexpr std::array<std::array<int, 3>, 5> SanFrancisco = {
         {{32, 0, 160}, {33, 81, 185}, {34, 140, 175}, {35, 282, 160}, {36, 238, 188}}};
-    for (auto pieces : {std::span<const std::array<int, 3>>(NewYork), std::span<const std::array<int, 3>>(SanFrancisco)}) {
+    for (auto pieces :
+         {std::span<const std::array<int, 3>>(NewYork), std::span<const std::array<int, 3>>(SanFrancisco)}) {
         SCOPED_TRACE(pieces[0][0] == 27 ? "New York City" : "San Francisco");
         Screen s = assembled(pieces);
         std::array<int, 4> count{};

@@ -1,0 +1,78 @@
+// The page's size and start: what a visitor's browser transfers (the
+// program's script, its wasm and the sprite bank, gzip-compressed as a web
+// server sends them, and the page around them), and the time from
+// navigation to the title screen waiting for its key, in headless Chromium.
+// Targets: under 600 KB and under 1 s.
+//
+//   node bench/web/page_start.js [runs]     (after make web, and npm ci in tests/web)
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+
+const root = path.join(__dirname, '..', '..');
+const web = path.join(root, 'build-web');
+let harness;
+try {
+  harness = require(path.join(root, 'tests', 'web', 'page_harness'));
+} catch (e) {
+  console.error('bench/web: puppeteer-core is missing: run npm ci in tests/web (make test does)');
+  process.exit(1);
+}
+if (!fs.existsSync(path.join(web, 'starvello.wasm'))) {
+  console.error('bench/web: no page in build-web/: make web builds it');
+  process.exit(1);
+}
+
+const runs = Number(process.argv[2] || 10);
+const program = ['starvello.js', 'starvello.wasm', 'starvello.data'];
+const page = ['index.html', 'style.css', 'page.js'];
+
+function sizes(names) {
+  return names.map((name) => {
+    const data = fs.readFileSync(path.join(web, name));
+    return { name, raw: data.length, gzip: zlib.gzipSync(data, { level: 9 }).length };
+  });
+}
+
+function kb(bytes) { return (bytes / 1024).toFixed(1).padStart(8); }
+
+(async () => {
+  const rows = sizes(program);
+  const around = sizes(page);
+  console.log('file                  raw KB   gzip KB');
+  for (const r of [...rows, ...around]) console.log(`${r.name.padEnd(18)}${kb(r.raw)}  ${kb(r.gzip)}`);
+  const total = (list) => list.reduce((sum, r) => sum + r.gzip, 0);
+  console.log(`script + wasm + bank      ${kb(total(rows))} KB gzip   (target < 600 KB)`);
+  console.log(`with the page             ${kb(total(rows) + total(around))} KB gzip`);
+
+  const site = await harness.serve(web);
+  const chromium = await harness.launch();
+  const times = [];
+  let sent = 0;
+  try {
+    for (let i = 0; i < runs; i++) {
+      const context = await chromium.browser.createBrowserContext();
+      const tab = await context.newPage();
+      const before = site.stats.bytesSent;
+      await tab.goto(site.url);
+      await harness.waitForKeyWait(tab, 0);
+      // performance.now() counts from the navigation's start.
+      times.push(await tab.evaluate(() => Module.starvello.firstWaitAt));
+      sent = site.stats.bytesSent - before;
+      await context.close();
+    }
+  } finally {
+    await chromium.close();
+    site.server.close();
+  }
+  times.sort((a, b) => a - b);
+  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+  console.log(`transferred per visit     ${kb(sent)} KB (gzip, as served)`);
+  console.log(`navigation to the title waiting for its key, ${runs} visits (no cache):`);
+  console.log(`  median ${at(0.5).toFixed(0)} ms   min ${times[0].toFixed(0)} ms   max ${times[times.length - 1].toFixed(0)} ms   (target < 1000 ms)`);
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,186 @@
+// The browser side of the backend, bundled ahead of the program: the stored
+// displays folder, the key queue, the canvas, Web Audio, and the events the
+// page listens to ('starvello-waiting', 'starvello-ended' on window).
+
+var starvello = Module['starvello'] = {
+  keys: [],        // DOM key values the program has not taken yet
+  wakeUp: null,    // ends the program's current wait early
+  waits: 0,        // how often the program has started waiting for a key
+  firstWaitAt: 0,  // when it first did, in ms from the page's navigation
+  audio: null,     // { context, gain, analyser } once the first key started it
+  muted: false,
+  ended: null,     // { program, failure } once the program has left
+  folder: '/displays',
+  saving: Promise.resolve(true),
+  canvasContext: null,
+};
+
+// --- waiting -------------------------------------------------------------
+
+// A wait ends on a message rather than straight from the timer: the browser
+// stretches timers set from timer callbacks to 4 ms and more, and the
+// program's waits follow one another closely.
+starvello.channel = new MessageChannel();
+starvello.channel.port1.onmessage = function () {
+  var wake = starvello.wakeUp;
+  starvello.wakeUp = null;
+  if (wake) wake();
+};
+
+starvello.sleep = function (ms) {
+  return new Promise(function (resolve) {
+    var timer = 0;
+    starvello.wakeUp = function () {
+      clearTimeout(timer);
+      resolve();
+    };
+    if (ms < 1 || starvello.keys.length) {
+      starvello.channel.port2.postMessage(0);
+    } else {
+      timer = setTimeout(function () { starvello.channel.port2.postMessage(0); }, ms);
+    }
+  });
+};
+
+starvello.waiting = function () {
+  if (!starvello.waits) starvello.firstWaitAt = performance.now();
+  starvello.waits++;
+  window.dispatchEvent(new CustomEvent('starvello-waiting', { detail: starvello.waits }));
+};
+
+// --- keys ----------------------------------------------------------------
+
+// Keys typed on the page go to the program, except those with Ctrl, Alt or
+// Meta (the browser's own shortcuts) and those typed into the page's
+// controls; the browser's default actions of the program's keys (F1 help,
+// F5 reload, Tab, Backspace, arrows scrolling ...) are prevented.
+starvello.keydown = function (event) {
+  if (starvello.ended || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+  var t = event.target;
+  if (t && t.closest && t.closest('button, input, select, textarea, dialog, a')) return;
+  event.preventDefault();
+  starvello.startAudio();
+  if (starvello.keys.length < 64) starvello.keys.push(event.key);
+  if (starvello.wakeUp) starvello.channel.port2.postMessage(0);
+};
+window.addEventListener('keydown', starvello.keydown);
+
+// --- screen --------------------------------------------------------------
+
+starvello.show = function (rgba, width, height) {
+  var canvas = Module['canvas'];
+  if (!canvas) return;
+  if (canvas.width != width || canvas.height != height) {
+    canvas.width = width;
+    canvas.height = height;
+    starvello.canvasContext = null;
+  }
+  if (!starvello.canvasContext) starvello.canvasContext = canvas.getContext('2d');
+  starvello.canvasContext.putImageData(new ImageData(rgba, width, height), 0, 0);
+};
+
+// --- sound ---------------------------------------------------------------
+
+// Browsers let a page make sound only after a gesture: the first key press.
+starvello.startAudio = function () {
+  if (!starvello.audio) {
+    var AudioContext = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContext) return;
+    var context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+    var gain = context.createGain();
+    var analyser = context.createAnalyser();
+    gain.gain.value = starvello.muted ? 0 : 1;
+    gain.connect(analyser);
+    analyser.connect(context.destination);
+    starvello.audio = { context: context, gain: gain, analyser: analyser };
+  }
+  if (starvello.audio.context.state == 'suspended') starvello.audio.context.resume();
+};
+
+starvello.play = function (samples, when) {
+  var audio = starvello.audio;
+  var buffer = audio.context.createBuffer(1, samples.length, 48000);
+  var data = buffer.getChannelData(0);
+  for (var i = 0; i < samples.length; i++) data[i] = samples[i] / 32768;
+  var source = audio.context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(audio.gain);
+  source.start(when);
+};
+
+starvello.setMuted = function (muted) {
+  starvello.muted = muted;
+  if (starvello.audio) starvello.audio.gain.gain.value = muted ? 0 : 1;
+};
+
+// --- stored displays -----------------------------------------------------
+
+Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+  FS.mkdir(starvello.folder);
+  FS.mount(IDBFS, {}, starvello.folder);
+  FS.chdir(starvello.folder);
+  addRunDependency('stored-displays');
+  FS.syncfs(true, function (error) {
+    // Without storage the program still runs; saving then reports the failure.
+    if (error) console.warn('starvello: stored displays cannot be read', error);
+    removeRunDependency('stored-displays');
+  });
+});
+
+// Stores the folder's changes; resolves to true when that worked. One at a
+// time: each waits for the one before.
+starvello.persist = function () {
+  starvello.saving = starvello.saving.then(function () {
+    return new Promise(function (resolve) {
+      FS.syncfs(false, function (error) {
+        if (error) console.warn('starvello: displays cannot be stored', error);
+        resolve(!error);
+      });
+    });
+  });
+  return starvello.saving;
+};
+
+function starvelloNames(extension) {
+  return FS.readdir(starvello.folder).filter(function (name) {
+    return name.length > extension.length && name.slice(-extension.length).toLowerCase() == extension &&
+      FS.isFile(FS.stat(starvello.folder + '/' + name).mode);
+  }).sort();
+}
+
+// The saved displays: the names of the .fir files.
+starvello.listDisplays = function () { return starvelloNames('.fir'); };
+
+// A display's files: NAME.fir, and its skyline NAME.sky when there is one.
+starvello.displayFiles = function (firName) {
+  var base = firName.slice(0, -4).toLowerCase();
+  var names = [firName].concat(starvelloNames('.sky').filter(function (n) {
+    return n.slice(0, -4).toLowerCase() == base;
+  }).slice(0, 1));
+  return names.map(function (name) {
+    return { name: name, data: FS.readFile(starvello.folder + '/' + name) };
+  });
+};
+
+// Puts files from the user's disk into the folder: only .fir and .sky files
+// with plain names; resolves to { stored, refused } (names).
+starvello.storeFiles = function (files) {
+  var stored = [], refused = [];
+  files.forEach(function (file) {
+    var name = file.name;
+    var plain = name.length > 4 && name.length <= 255 && !/[\/\\\0]/.test(name) && /\.(fir|sky)$/i.test(name);
+    if (!plain) { refused.push(name); return; }
+    FS.writeFile(starvello.folder + '/' + name, file.data);
+    stored.push(name);
+  });
+  return starvello.persist().then(function (ok) {
+    return ok ? { stored: stored, refused: refused } : { stored: [], refused: refused.concat(stored) };
+  });
+};
+
+// --- leaving -------------------------------------------------------------
+
+starvello.end = function (program, failure) {
+  starvello.ended = { program: program, failure: failure };
+  window.dispatchEvent(new CustomEvent('starvello-ended', { detail: starvello.ended }));
+};

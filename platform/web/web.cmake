@@ -1,0 +1,47 @@
+# The program for a web browser (make web): Emscripten into build-web/, which
+# then holds the whole page: index.html, its style and script, the program
+# (starvello.js, starvello.wasm) and the sprite bank (starvello.data).
+#
+# C++ exceptions are Emscripten's JavaScript-based ones: Asyncify, which lets
+# the program's waits yield to the browser, does not work with wasm's own.
+
+set(WEB_FLAGS -fexceptions)
+
+# The font tool is built for Node and run by it (the toolchain's emulator),
+# with the real file system.
+include(cmake/font.cmake)
+target_link_options(gen_font PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
+
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
+  platform/*.cpp platform/web/*.cpp
+  shell/*.cpp editing/*.cpp show/*.cpp effects/*.cpp music/*.cpp)
+add_executable(starvello app/web_main.cpp ${WEB_SOURCES} ${CMAKE_BINARY_DIR}/font_data.cpp)
+target_include_directories(starvello PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(starvello PRIVATE ${WEB_FLAGS})
+# The bank is preloaded at /data, the one place looked in after the current
+# folder (the stored displays); there is no binary to look beside.
+target_compile_definitions(starvello PRIVATE
+  STARVELLO_SOURCE_DATA="/data"
+  STARVELLO_INSTALL_DATA="/data"
+  STARVELLO_DATA_FROM_BINARY="."
+  STARVELLO_LOOK_IN_SOURCE_TREE=0
+  STARVELLO_VERSION="${PROJECT_VERSION}")
+target_link_options(starvello PRIVATE ${WEB_FLAGS}
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS
+  -lidbfs.js
+  --pre-js ${CMAKE_SOURCE_DIR}/platform/web/pre.js
+  --preload-file ${CMAKE_SOURCE_DIR}/data/GLIMMIX.bin@/data/GLIMMIX.bin)
+set_target_properties(starvello PROPERTIES SUFFIX ".js"
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/pre.js;${CMAKE_SOURCE_DIR}/data/GLIMMIX.bin")
+
+# The page around it.
+set(PAGE_FILES index.html style.css page.js)
+set(PAGE_OUTPUTS)
+foreach(file ${PAGE_FILES})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+  list(APPEND PAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
+endforeach()
+add_custom_target(page ALL DEPENDS ${PAGE_OUTPUTS})

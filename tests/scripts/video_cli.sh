@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# --show and --video on the command line: what they refuse before running,
+# what a failed export leaves behind (nothing), and the progress line.
+set -u
+source "${BASH_SOURCE%/*}/cli_checks.bash"
+bin=$1
+src=$2
+dir=$(mktemp -d)
+trap 'chmod -R u+w "$dir"; rm -rf "$dir"' EXIT
+cd "$dir"
+cp "$src/tests/fixtures/display_example.fir" example.fir
+cp "$src/tests/fixtures/user_skyline.sky" example.sky
+no_video_left() {  # what
+    local left
+    left=$(find . -name '*.mp4*' -o -name '*.webm*' -o -name '*.part')
+    [ -z "$left" ] || fail "$1: left $left"
+    rm -f -- $left
+}
+
+small=(--video-size 320x240)
+check "unknown extension" 2 "must end in .mp4 or .webm" "$bin" --headless --show demo --video show.avi
+no_video_left "unknown extension"
+check "folder that does not exist" 2 "cannot write the video nowhere/show.mp4" \
+    "$bin" --headless --show demo --video nowhere/show.mp4
+if [ "$(id -u)" = 0 ]; then
+    # Root writes through permissions; sysfs takes no new files from anyone.
+    readonly_dir=/sys
+else
+    mkdir locked && chmod 555 locked && readonly_dir=locked
+fi
+check "read-only folder" 2 "cannot write the video $readonly_dir/show.mp4" \
+    "$bin" --headless --show demo --video "$readonly_dir/show.mp4"
+no_video_left "read-only folder"
+check "not 4:3" 2 "--video-size wants" "$bin" --headless --show demo --video a.mp4 --video-size 1600x1000
+check "size without video" 2 "--video-size needs --video" "$bin" --headless --show demo --video-size 640x480
+check "video without --headless" 2 "need --headless" "$bin" --video a.mp4
+check "show without --headless" 2 "need --headless" "$bin" --show demo
+check "display that is not there" 1 "cannot load the display missing.fir" \
+    "$bin" --headless --show missing --video missing.mp4
+no_video_left "display that is not there"
+printf ' 2 1 0 \r\n 1 \r\n' > short.fir
+check "display that ends early" 1 "cannot load the display short.fir" "$bin" --headless --show short --video short.mp4
+no_video_left "display that ends early"
+rm short.fir
+
+# Disk full half-way: a file size limit makes the writes fail (EFBIG) once
+# the video passes 300 kB; the signal that limit sends is ignored here.
+check "write failure mid-way" 1 "cannot write the video full.mp4" \
+    bash -c "trap '' XFSZ; ulimit -f 300; exec \"\$0\" --headless --show example --video full.mp4 ${small[*]}" "$bin"
+no_video_left "write failure mid-way"
+
+# Interrupted (Ctrl+C, or killed): the unfinished file is removed. A
+# background job ignores SIGINT, so this one is stopped with SIGTERM.
+"$bin" --headless --show demo --video cut.mp4 2>cut.err &
+pid=$!
+for _ in $(seq 100); do compgen -G 'cut.mp4.*.part' >/dev/null && break; sleep 0.1; done
+kill -TERM $pid
+wait $pid
+status=$?
+[ "$status" = 1 ] && grep -q "interrupted; the unfinished video was removed" cut.err || fail "interrupted: status $status, $(cat cut.err)"
+rm -f cut.err
+no_video_left "interrupted"
+
+# A show, its keys after its menu, and the video in place.
+check "show then keys" 0 "run: return30" "$bin" --headless --show example --keys q --video ok.webm "${small[@]}" --max-seconds 100
+[ -s ok.webm ] || fail "no ok.webm"
+rm -f ok.webm
+
+# The progress line: on a terminal only.
+if command -v script >/dev/null; then
+    out=$(script -qec "'$bin' --headless --show example --video tty.mp4 ${small[*]} --max-seconds 15" /dev/null)
+    grep -q 'video: .* s recorded, .* frames, .*x real time' <<<"$out" || fail "no progress line on a terminal: $out"
+fi
+err=$("$bin" --headless --show example --video notty.mp4 "${small[@]}" --max-seconds 15 2>&1 >/dev/null)
+grep -q 'recorded' <<<"$err" && fail "progress line off a terminal: $err"
+exit $fails

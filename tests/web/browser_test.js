@@ -1,0 +1,250 @@
+// The page in a real browser (headless Chromium): its canvas holds exactly
+// the pixels of the headless dumps of the same keys; blinking text blinks;
+// the first key starts the sound and the music is heard; a saved display is
+// still there after a reload and loads back; files opened from disk are
+// stored and downloads hand back the saved files; leaving ends the program
+// and the page offers to start again.
+//
+// usage: node browser_test.js STARVELLO BUILD_WEB   (the native program, for the dumps)
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const harness = require('./page_harness');
+
+const [binary, webRoot] = process.argv.slice(2).map((a) => path.resolve(a));
+const fixtures = path.join(__dirname, '..', 'fixtures');
+const editorKeys = ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp', 'F7', 'ArrowRight', 'ArrowRight',
+  'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowRight', 'ArrowRight'];
+const editorScript = '{right}{right}{right}{up}{up}{f7}{right}{right}{right}{right}{right}{up}{up}{up}{right}{right}';
+
+let work, site, chromium;
+
+// Runs the program headless in `folder` with a key script; its dumps land there.
+function headless(folder, keys) {
+  execFileSync(binary, ['--headless', '--out', folder, '--keys', keys], { cwd: folder, stdio: ['ignore', 'ignore', 'inherit'] });
+}
+
+function dump(folder, name) { return harness.readPng(path.join(folder, `${name}.png`)); }
+
+function differing(canvas, picture) {
+  if (canvas.width !== picture.width || canvas.height !== picture.height) return Infinity;
+  let n = 0;
+  for (let i = 0; i < picture.pixels.length; i++) if (canvas.pixels[i] !== picture.pixels[i]) n++;
+  return n;
+}
+
+// Polls the canvas until it equals the dump (blinking text is caught in its
+// visible phase), or differs in no more than `tolerance` pixels; fails with
+// the count of differing pixels.
+async function expectScreen(page, picture, what, tolerance = 0) {
+  let d = Infinity;
+  for (const end = Date.now() + 3000; Date.now() < end;) {
+    d = differing(await harness.canvasPixels(page), picture);
+    if (d <= tolerance) return;
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  await page.screenshot({ path: path.join(work, `${what}.browser.png`) });
+  assert.fail(`the canvas does not show the ${what} screen: ${d} pixels differ (screenshot in ${work})`);
+}
+
+// A fresh page at the title, waiting for its key; in a browser context of
+// its own, so it starts with no stored displays.
+async function openPage() {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('close', () => context.close().catch(() => {}));
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.goto(site.url);
+  const waits = await harness.waitForKeyWait(page, 0);
+  return { page, context, waits };
+}
+
+// Presses the keys one by one, each once the program waits for a key again.
+async function typeWaiting(session, keys) {
+  for (const key of keys) {
+    await session.page.keyboard.press(key);
+    session.waits = await harness.waitForKeyWait(session.page, session.waits, 60000);
+  }
+}
+
+before(async () => {
+  assert.ok(binary && webRoot, 'usage: node browser_test.js STARVELLO BUILD_WEB');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'starvello-web-test-'));
+  site = await harness.serve(webRoot);
+  chromium = await harness.launch();
+});
+
+after(async () => {
+  if (chromium) await chromium.close();
+  if (site) site.server.close();
+  if (work && !process.env.KEEP) fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('title, main menu and construction set are the headless dumps, pixel for pixel', async () => {
+  headless(work, '{shot title}x{shot menu}C{shot construct}');
+  const session = await openPage();
+  const { page } = session;
+  await expectScreen(page, dump(work, 'title'), 'title');
+  // The spark on the title blinks: a few pixels differ in the other phase.
+  let blinked = false;
+  for (const end = Date.now() + 3000; !blinked && Date.now() < end;) {
+    const d = differing(await harness.canvasPixels(page), dump(work, 'title'));
+    blinked = d > 0 && d <= 64;
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  assert.ok(blinked, 'the spark on the title does not blink');
+  await typeWaiting(session, ['x']);
+  await expectScreen(page, dump(work, 'menu'), 'menu');
+  // A shifted key types its capital; the 80-column screen has 640 pixels a row.
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('C');
+  await page.keyboard.up('Shift');
+  session.waits = await harness.waitForKeyWait(page, session.waits);
+  await expectScreen(page, dump(work, 'construct'), 'construct');
+  await page.close();
+});
+
+test('the demo scene is the headless dump; the first key starts the sound and the music plays', async () => {
+  headless(work, 'xd{shot scene}');
+  const session = await openPage();
+  const { page } = session;
+  assert.strictEqual(await page.evaluate(() => Module.starvello.audio), null, 'sound before any key');
+  await typeWaiting(session, ['x']);
+  assert.strictEqual(await page.evaluate(() => Module.starvello.audio.context.state), 'running');
+  await typeWaiting(session, ['d']);
+  await expectScreen(page, dump(work, 'scene'), 'scene');
+  // MUSIC: y (the demo's songs), CONTINUOUS: n; the music starts with the show.
+  await typeWaiting(session, ['y']);
+  await page.keyboard.press('n');
+  const loudest = await page.evaluate(async () => {
+    const analyser = Module.starvello.audio.analyser;
+    const samples = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    for (const end = performance.now() + 20000; peak < 0.05 && performance.now() < end;) {
+      await new Promise((r) => setTimeout(r, 50));
+      analyser.getFloatTimeDomainData(samples);
+      for (const s of samples) peak = Math.max(peak, Math.abs(s));
+    }
+    return peak;
+  });
+  assert.ok(loudest >= 0.05, `no music is heard (loudest sample ${loudest})`);
+  await page.close();
+});
+
+test('a save the browser cannot store ends on the error screen; a saved display survives a reload and loads back', async () => {
+  const saved = path.join(work, 'saved');
+  fs.mkdirSync(saved);
+  // Headless, a name the file system refuses fails as a save the browser cannot store does.
+  headless(saved, `xc1{enter}99{enter}4${editorScript}{f10}nn{after 30}sya/b{enter}{shot error}x{shot post}sywebtest{enter}`);
+  headless(saved, 'xr{shot load}webtest{enter}{shot loaded}');
+
+  let session = await openPage();
+  await typeWaiting(session, ['x', 'c', '1', 'Enter', '9', '9', 'Enter']);
+  // The skyline editor polls while it draws: keys at a typist's pace.
+  await session.page.keyboard.press('4');
+  await new Promise((r) => setTimeout(r, 300));
+  for (const key of editorKeys) {
+    await session.page.keyboard.press(key);
+    await new Promise((r) => setTimeout(r, 60));
+  }
+  await typeWaiting(session, ['F10', 'n']);
+  // The show runs (one routine); its menu comes after it.
+  await typeWaiting(session, ['n', 's', 'y']);
+  const persist = await session.page.evaluateHandle(() => Module.starvello.persist);
+  await session.page.evaluate(() => { Module.starvello.persist = () => Promise.resolve(false); });
+  await session.page.keyboard.type('bad', { delay: 20 });
+  await typeWaiting(session, ['Enter']);
+  await expectScreen(session.page, dump(saved, 'error'), 'error');
+  const folder = () => session.page.evaluate(() => Module.FS.readdir('/displays').filter((n) => n[0] !== '.').sort());
+  assert.deepStrictEqual(await folder(), [], 'what the browser could not store stays out of the folder');
+  await typeWaiting(session, ['x']);
+  await expectScreen(session.page, dump(saved, 'post'), 'post-show menu');
+  await session.page.evaluate((p) => { Module.starvello.persist = p; }, persist);
+  await typeWaiting(session, ['s', 'y']);
+  await session.page.keyboard.type('webtest', { delay: 20 });
+  await typeWaiting(session, ['Enter']);
+  const stored = await session.page.evaluate(() =>
+    Module.starvello.displayFiles('webtest.fir').map((f) => ({ name: f.name, data: Array.from(f.data) })));
+  assert.deepStrictEqual(stored.map((f) => f.name), ['webtest.fir', 'webtest.sky']);
+  assert.deepStrictEqual(await folder(), ['webtest.fir', 'webtest.sky']);
+  assert.deepStrictEqual(Buffer.from(stored[0].data), fs.readFileSync(path.join(saved, 'webtest.fir')));
+  // The pixel under the editor's pen blinks, and the skyline is taken in
+  // whichever phase it is in: the pictures may differ in that one pixel.
+  const sky = Buffer.from(stored[1].data), headlessSky = fs.readFileSync(path.join(saved, 'webtest.sky'));
+  assert.strictEqual(sky.length, headlessSky.length);
+  let pixels = 0;
+  for (let i = 0; i < sky.length; i++)
+    for (let bit = 0; bit < 8; bit += 2) if (((sky[i] ^ headlessSky[i]) >> bit) & 3) pixels++;
+  assert.ok(pixels <= 1, `the stored skyline differs from the headless one in ${pixels} pixels`);
+
+  await session.page.reload();
+  session.waits = await harness.waitForKeyWait(session.page, 0);
+  await typeWaiting(session, ['x', 'r']);
+  await expectScreen(session.page, dump(saved, 'load'), 'load');
+  await session.page.keyboard.type('webtest', { delay: 20 });
+  await typeWaiting(session, ['Enter']);
+  await expectScreen(session.page, dump(saved, 'loaded'), 'loaded', pixels);
+  await session.page.close();
+});
+
+test('Open stores .fir and .sky files from disk and refuses others; Download hands back a display\'s files', async () => {
+  const opened = path.join(work, 'opened');
+  fs.mkdirSync(opened);
+  for (const [from, to] of [['display_example.fir', 'example.fir'], ['user_skyline.sky', 'example.sky']])
+    fs.copyFileSync(path.join(fixtures, from), path.join(opened, to));
+  fs.writeFileSync(path.join(opened, 'notes.txt'), 'not a display');
+  headless(opened, 'xr{shot load}');
+
+  const session = await openPage();
+  const { page } = session;
+  const input = await page.$('#open-files');
+  await input.uploadFile(...['example.fir', 'example.sky', 'notes.txt'].map((n) => path.join(opened, n)));
+  await page.waitForFunction(() => /Stored/.test(document.getElementById('status').textContent), { timeout: 10000 });
+  const status = await page.$eval('#status', (e) => e.textContent);
+  assert.match(status, /Stored example\.fir, example\.sky/);
+  assert.match(status, /Not stored: notes\.txt/);
+  await typeWaiting(session, ['x', 'r']);
+  await expectScreen(page, dump(opened, 'load'), 'load');
+
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads);
+  const cdp = await chromium.browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: downloads, browserContextId: session.context.id });
+  await page.click('#download');
+  await page.waitForSelector('#saved-list button');
+  await page.click('#saved-list button');
+  for (const end = Date.now() + 10000; Date.now() < end;) {
+    const names = fs.readdirSync(downloads).filter((n) => !n.endsWith('.crdownload')).sort();
+    if (names.length === 2) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  for (const name of ['example.fir', 'example.sky']) {
+    assert.ok(fs.existsSync(path.join(downloads, name)), `${name} was not downloaded`);
+    assert.deepStrictEqual(fs.readFileSync(path.join(downloads, name)), fs.readFileSync(path.join(opened, name)), name);
+  }
+  await page.close();
+});
+
+test('leaving ends the program; the page says so and starts it again', async () => {
+  for (const keys of [['x', 'q'], ['x', 'F1']]) {
+    const session = await openPage();
+    const { page } = session;
+    await typeWaiting(session, keys.slice(0, -1));  // to the main menu
+    await page.keyboard.press(keys[keys.length - 1]);
+    await page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
+    assert.match(await page.$eval('#notice-text', (e) => e.textContent), /STARVELLO has ended/);
+    if (keys[1] === 'F1') {
+      const lit = (await harness.canvasPixels(page)).pixels.filter((p) => p !== 0).length;
+      assert.strictEqual(lit, 0, 'the boss key leaves the screen blank');
+    }
+    await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+    await harness.waitForKeyWait(page, 0);
+    await page.close();
+  }
+});

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The browser test (browser_test.js) as make test runs it: puppeteer-core
+# from the lock file, then the test against build-web/ (make web).
+# usage: run.sh STARVELLO SOURCE_TREE
+set -u
+bin=$1 src=$2
+web=$src/build-web
+here=$src/tests/web
+[ -f "$web/starvello.wasm" ] && [ -f "$web/index.html" ] || { echo "FAIL: no page in $web: make web builds it"; exit 1; }
+command -v chromium >/dev/null || { echo "FAIL: no chromium on PATH: scripts/install-deps installs it"; exit 1; }
+# npm ci only when the lock file has changed since the last install.
+if [ ! -f "$here/node_modules/.package-lock.json" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || { echo "FAIL: npm ci"; exit 1; }
+fi
+exec node "$here/browser_test.js" "$bin" "$web"
