@@ -12,8 +12,8 @@
 #include "platform/sdl/picture_layout.h"
 #include "platform/sdl/picture_scaler.h"
 #include "platform/sdl/quiet_stderr.h"
-#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/screen_changes.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 
 #include <SDL.h>
@@ -279,8 +279,9 @@ private:
         auto rows = window::changedRows(image_, image);
         if (!rows) return;
         image_ = std::move(image);
-        changed_ = changed_ ? window::RowSpan{std::min(changed_->first, rows->first), std::max(changed_->last, rows->last)}
-                            : *rows;
+        changed_ = changed_
+                       ? window::RowSpan{std::min(changed_->first, rows->first), std::max(changed_->last, rows->last)}
+                       : *rows;
         stale_ = true;
     }
 
@@ -366,7 +367,8 @@ private:
 
 class SdlBackend final : public Backend {
 public:
-    SdlBackend() : start_(Clock::now()), startOfDay_(secondsSinceMidnight()), ready_(descriptorFrom("STARVELLO_READY_FD")) {}
+    SdlBackend()
+        : start_(Clock::now()), startOfDay_(secondsSinceMidnight()), ready_(descriptorFrom("STARVELLO_READY_FD")) {}
 
     // Starts the window's thread and waits for the window; false (with the
     // reason) when there is none.
@@ -491,8 +493,8 @@ public:
         // in the speaker can change before a key, so the wait is long.
         constexpr double Tail = 0.05;  // the device's delay and a little
         double t = now();
-        bool quiet = !machine.playEventOn() && machine.sound().queueEnd() + Tail < t &&
-                     beepAt_ + Sound::BeepLength + Tail < t;
+        bool quiet =
+            !machine.playEventOn() && machine.sound().queueEnd() + Tail < t && beepAt_ + Sound::BeepLength + Tail < t;
         std::unique_lock lock(box_.mutex);
         box_.input.wait_for(lock, std::chrono::milliseconds(quiet ? 250 : 10),
                             [&] { return !box_.keys.empty() || box_.close; });

@@ -73,7 +73,8 @@ TEST(PictureScaler, UnevenSizesKeepEveryPixelsCentreAndBlendOnlyAtSeams) {
                     for (int dy = -1; dy <= 1; ++dy) {
                         for (int dx = -1; dx <= 1; ++dx) {
                             int u = std::clamp(sx + dx, 0, c.w - 1), v = std::clamp(sy + dy, 0, c.h - 1);
-                            int channel = static_cast<int>(source[static_cast<std::size_t>(v * c.w + u)] >> shift) & 255;
+                            int channel =
+                                static_cast<int>(source[static_cast<std::size_t>(v * c.w + u)] >> shift) & 255;
                             lo = std::min(lo, channel);
                             hi = std::max(hi, channel);
                         }
@@ -89,7 +90,7 @@ TEST(PictureScaler, UnevenSizesKeepEveryPixelsCentreAndBlendOnlyAtSeams) {
 TEST(PictureScaler, RescalingTheChangedRowsGivesTheWholeRescale) {
     std::mt19937 random(3);
     for (Sizes c : {Sizes{320, 200, 960, 720}, Sizes{640, 200, 960, 720}, Sizes{320, 200, 1600, 1200},
-                   Sizes{320, 200, 200, 150}}) {
+                    Sizes{320, 200, 200, 150}}) {
         auto source = randomPixels(c.w, c.h, random);
         PictureScaler scaler;
         scaler.resize(c.w, c.h, c.pw, c.ph);
@@ -121,7 +122,7 @@ TEST(PictureScaler, NothingToDoForNoRowsOrNoPicture) {
     scaler.resize(320, 200, 960, 720);
     EXPECT_FALSE(scaler.update(source, {5, 4}));
     EXPECT_FALSE(scaler.update(std::span(source).first(100), {0, 199}));  // too short for the size
-    scaler.resize(320, 200, 0, 0);                                         // minimised
+    scaler.resize(320, 200, 0, 0);                                        // minimised
     EXPECT_FALSE(scaler.update(source, {0, 199}));
 }
 
@@ -180,17 +181,20 @@ TEST(SamePicture, OnlyWhatShowsCounts) {
         {"a cell past column 40", text([](Screen& s) {
              s.locate(25, 70);
              s.print("x");
-         }), false},
+         }),
+         false},
         {"a colour printed", text([](Screen& s) {
              s.locate(1, 1);
              s.color(4);
              s.print("M");
-         }), false},
+         }),
+         false},
         {"blinking", text([](Screen& s) {
              s.locate(1, 1);
              s.color(23);
              s.print("M");
-         }), false},
+         }),
+         false},
         {"40 columns", text([](Screen& s) { s.textMode(40); }), false},
     };
     for (const Case& c : cases) EXPECT_EQ(samePicture(base, c.screen), c.same) << c.what;
