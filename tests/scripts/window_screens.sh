@@ -67,9 +67,9 @@ start() {
     STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=6 $resetSigint "$@" 5>ready 6>"$work/presents" 4<&- 2>"$work/stderr" &
     prog=$!
     waitReady
-    win=$(xdotool search --sync --name '^STARVELLO$' | head -1)
+    win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
     [ -n "$win" ] || fail "no window"
-    xdotool windowfocus --sync "$win" 2>/dev/null
+    timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
 }
 waitReady() {
     read -r -t 20 -u 4 _ || fail "the program did not come to wait for a key"
@@ -95,7 +95,7 @@ endsCleanly() {
 # of size WINDOW; SIZE is the dump's size.
 difference() {
     local name=$1 crop=${2:-} size=${3:-320x200} window=${4:-}
-    import -window "$win" "window/$name.png" || fail "no screenshot"
+    timeout 20 import -window "$win" "window/$name.png" || fail "no screenshot"
     if [ -n "$window" ] && [ "$(identify -format %wx%h "window/$name.png")" != "$window" ]; then
         echo "all (the window is not $window yet)"
         return
