@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_audio.h"
 
-#include "platform/sdl/audio_feed.h"
+#include "platform/audio_feed.h"
 #include "platform/sdl/quiet_stderr.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ AudioOut::AudioOut(bool mute) {
             want.freq = Sound::SampleRate;
             want.format = AUDIO_S16SYS;
             want.channels = 1;
-            want.samples = 240;  // 5 ms per device period
+            want.samples = 480;  // 10 ms per device period
             SDL_AudioSpec have{};
             // No changes allowed: SDL converts if the hardware wants another format.
             device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

@@ -1,6 +1,6 @@
 #include "platform/web/web_audio.h"
 
-#include "platform/sdl/audio_feed.h"
+#include "platform/audio_feed.h"
 
 #include <emscripten.h>
 
@@ -41,7 +41,7 @@ void AudioOut::feed(Sound& sound, double now) {
         base_ = contextTime;
         playing = end_ = 0;
     }
-    window::AudioPlan plan = window::planAudio(next_, end_ - playing, clock, Latency);
+    AudioPlan plan = planAudio(next_, end_ - playing, clock, Latency);
     end_ += plan.silence;
     if (plan.count > 0) {
         buffer_.resize(static_cast<std::size_t>(plan.count));

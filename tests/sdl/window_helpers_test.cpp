@@ -1,4 +1,4 @@
-#include "platform/sdl/audio_feed.h"
+#include "platform/audio_feed.h"
 #include "platform/sdl/picture_layout.h"
 
 #include <gtest/gtest.h>

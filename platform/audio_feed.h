@@ -1,4 +1,5 @@
-// How much sound to hand the audio device at each feed. Pure, no SDL.
+// How much sound to hand an audio device at each feed (the window's and the
+// browser's). Pure: no device of its own.
 //
 // The device queue is a delay line of about `latency` samples: each feed
 // renders the samples of the time that has passed (sample index = seconds on
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace sv::window {
+namespace sv {
 
 struct AudioPlan {
     std::int64_t silence = 0;  // samples of silence to queue first
@@ -54,4 +55,4 @@ inline AudioPlan planAudio(std::int64_t next, std::int64_t queued, std::int64_t 
     return plan;
 }
 
-}  // namespace sv::window
+}  // namespace sv
