@@ -10,6 +10,8 @@
 
 namespace sv {
 
+bool blinkVisibleAt(double seconds) { return std::fmod(seconds, BlinkPeriod) < BlinkPeriod / 2; }
+
 int roundi(double v) {
     if (!std::isfinite(v)) return 0;
     v = std::clamp(v, -2.0e9, 2.0e9);

@@ -13,6 +13,11 @@
 
 namespace sv {
 
+// Blinking text (foreground 16 and above) shows in the first half of each
+// period, about 1.9 times a second, in the window, the browser and videos alike.
+constexpr double BlinkPeriod = 1 / 1.9;
+bool blinkVisibleAt(double seconds);
+
 enum class ScreenMode { Text40, Text80, Graphics };
 
 // Round to the nearest integer, halves away from zero.

@@ -44,7 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double FrameInterval = 1.0 / 60;
-constexpr double BlinkPeriod = 1 / 1.9;
 
 double secondsSinceMidnight() {
     auto wall = std::chrono::system_clock::now();

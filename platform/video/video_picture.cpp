@@ -180,8 +180,6 @@ std::int64_t frameAt(double seconds, int framesPerSecond) {
     return std::max<std::int64_t>(k, 0);
 }
 
-bool blinkVisibleAt(double seconds) { return std::fmod(seconds, BlinkPeriod) < BlinkPeriod / 2; }
-
 RgbImage gridPicture(const Screen& screen, std::int64_t index, int framesPerSecond) {
     return screen.render(blinkVisibleAt(static_cast<double>(index) / framesPerSecond));
 }

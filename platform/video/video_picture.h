@@ -105,10 +105,6 @@ private:
 // k / 60 <= seconds, compared exactly as the clock compares them.
 std::int64_t frameAt(double seconds, int framesPerSecond);
 
-// Blinking text is visible in the first half of each period, as in the window.
-constexpr double BlinkPeriod = 1 / 1.9;
-bool blinkVisibleAt(double seconds);
-
 // The screen's picture at grid index `index`, blinking text in its phase of
 // that instant.
 RgbImage gridPicture(const Screen& screen, std::int64_t index, int framesPerSecond);

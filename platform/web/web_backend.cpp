@@ -54,7 +54,6 @@ namespace sv::web {
 namespace {
 
 constexpr double FrameInterval = 1.0 / 60;
-constexpr double BlinkPeriod = 1 / 1.9;
 
 void putOnCanvas(const RgbImage& image) {
     std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
@@ -98,7 +97,7 @@ public:
         double t = now();
         if (t < nextFrame_) return;
         nextFrame_ = t + FrameInterval;
-        show(screen, std::fmod(t, BlinkPeriod) < BlinkPeriod / 2);
+        show(screen, blinkVisibleAt(t));
     }
 
     void feedAudio(Sound& sound) override { audio_.feed(sound, now()); }
@@ -107,7 +106,7 @@ public:
         if (!waiting || announced_) return;
         announced_ = true;
         // Whenever the program waits, the page shows its screen as it is.
-        show(machine.screen(), std::fmod(now(), BlinkPeriod) < BlinkPeriod / 2);
+        show(machine.screen(), blinkVisibleAt(now()));
         sv_web_waiting();
     }
 
