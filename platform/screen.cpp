@@ -10,6 +10,21 @@
 
 namespace sv {
 
+bool samePicture(const Screen& a, const Screen& b) {
+    if (a.mode() != b.mode()) return false;
+    if (a.isGraphics())
+        return a.palette() == b.palette() && a.background() == b.background() &&
+               std::equal(a.pixels().begin(), a.pixels().end(), b.pixels().begin(), b.pixels().end());
+    for (int row = 1; row <= Screen::Rows; ++row) {
+        for (int col = 1; col <= a.columns(); ++col) {
+            const Cell& x = a.cell(row, col);
+            const Cell& y = b.cell(row, col);
+            if (x.ch != y.ch || x.fg != y.fg || x.bg != y.bg) return false;
+        }
+    }
+    return true;
+}
+
 bool blinkVisibleAt(double seconds) { return std::fmod(seconds, BlinkPeriod) < BlinkPeriod / 2; }
 
 int roundi(double v) {

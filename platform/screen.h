@@ -119,6 +119,7 @@ private:
 
     ScreenMode mode_ = ScreenMode::Text40;
     std::array<Cell, Rows * 80> cells_{};
+
     std::vector<std::uint8_t> pixels_;
     int row_ = 1, col_ = 1;
     int fg_ = 7, bg_ = 0;
@@ -126,6 +127,10 @@ private:
     int lastX_ = 0, lastY_ = 0;
     int drawColour_ = 3;
 };
+
+// Whether `a` and `b` render to the same pixels (the cursor, the colours of
+// the next print and the pen do not show).
+bool samePicture(const Screen& a, const Screen& b);
 
 // The standard 16 text colours and the two graphics palettes.
 std::uint32_t textRgb(int colour);

@@ -1,6 +1,6 @@
-// What the window needs to know of a screen to draw only what changed: whether
-// two screens look the same, whether one has blinking text, and which rows
-// of a rendered picture differ. Pure, no SDL.
+// What the window needs to know of a screen to draw only what changed (beside
+// samePicture in platform/screen.h): whether it has blinking text, and which
+// rows of a rendered picture differ. Pure, no SDL.
 #pragma once
 
 #include "platform/screen.h"
@@ -10,23 +10,6 @@
 #include <optional>
 
 namespace sv::window {
-
-// Whether `a` and `b` render to the same pixels (the cursor, the colours of
-// the next print and the pen do not show).
-inline bool samePicture(const Screen& a, const Screen& b) {
-    if (a.mode() != b.mode()) return false;
-    if (a.isGraphics())
-        return a.palette() == b.palette() && a.background() == b.background() &&
-               std::ranges::equal(a.pixels(), b.pixels());
-    for (int row = 1; row <= Screen::Rows; ++row) {
-        for (int col = 1; col <= a.columns(); ++col) {
-            const Cell& x = a.cell(row, col);
-            const Cell& y = b.cell(row, col);
-            if (x.ch != y.ch || x.fg != y.fg || x.bg != y.bg) return false;
-        }
-    }
-    return true;
-}
 
 // Whether the screen shows text that blinks (blank cells in a blinking
 // colour look the same in both phases).

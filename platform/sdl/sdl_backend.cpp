@@ -503,7 +503,7 @@ private:
     // Hands the screen to the window unless it looks the same as the last
     // one; the number of the frame that shows it.
     std::uint64_t handOver(const Screen& screen) {
-        if (handedOver_ && window::samePicture(*handedOver_, screen)) return sequence_;
+        if (handedOver_ && samePicture(*handedOver_, screen)) return sequence_;
         if (handedOver_)
             *handedOver_ = screen;
         else

@@ -160,16 +160,11 @@ std::vector<TimedPicture> PictureSequence::close(std::int64_t last, RgbImage fin
 }
 
 bool ScreenWatch::unchanged(const Screen& screen) {
-    const auto pixels = screen.pixels();
-    const bool same = graphics_ && screen.isGraphics() && screen.palette() == palette_ &&
-                      screen.background() == background_ &&
-                      std::equal(pixels.begin(), pixels.end(), pixels_.begin(), pixels_.end());
-    graphics_ = screen.isGraphics();
-    if (!same && graphics_) {
-        palette_ = screen.palette();
-        background_ = screen.background();
-        pixels_.assign(pixels.begin(), pixels.end());
-    }
+    const bool same = last_ && screen.isGraphics() && samePicture(*last_, screen);
+    if (!screen.isGraphics())
+        last_.reset();
+    else if (!same)
+        last_ = screen;
     return same;
 }
 

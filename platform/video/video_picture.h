@@ -96,9 +96,7 @@ public:
     bool unchanged(const Screen& screen);
 
 private:
-    bool graphics_ = false;
-    int palette_ = 0, background_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    std::optional<Screen> last_;  // the last graphics screen looked at
 };
 
 // The grid index of the frame on show at `seconds`: the last k with
