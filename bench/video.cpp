@@ -77,6 +77,7 @@ public:
             if (auto done = pictures_.offer(index, sv::gridPicture(screen, index, FramesPerSecond))) write(*done);
     }
     void audio(std::span<const std::int16_t>) override {}
+    bool hearsSound() const override { return false; }
     void end(double seconds, const sv::Screen& screen) override {
         auto last = sv::frameAt(seconds, FramesPerSecond);
         for (const auto& picture : pictures_.close(last, sv::gridPicture(screen, last, FramesPerSecond)))
@@ -218,6 +219,7 @@ public:
         samples += static_cast<double>(decoded_.size());
     }
     void audio(std::span<const std::int16_t>) override {}
+    bool hearsSound() const override { return false; }
     void end(double, const sv::Screen&) override {}
     double psnr() const { return samples > 0 ? 10 * std::log10(255.0 * 255.0 * samples / squares) : 0; }
     bool failed = false;

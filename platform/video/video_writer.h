@@ -88,6 +88,7 @@ public:
     // RunRecorder; each throws VideoError when writing fails.
     void frame(std::int64_t index, const Screen& screen) override;
     void audio(std::span<const std::int16_t> samples) override;
+    bool hearsSound() const override { return !settings_.part || settings_.part->sound; }
     void end(double seconds, const Screen& screen) override;
 
     // Flushes the encoders, writes the file's index and renames it into
