@@ -2,10 +2,10 @@
 // joined video against the single encoder's of the same show: the same
 // streams, chapters and sound, pictures as good, and every cut a place a
 // player can seek to.
-#include "platform/headless/dump.h"
-#include "platform/video/segments.h"
-#include "platform/video/video_picture.h"
+#include "hosts/headless/dump.h"
 #include "tests/support/test_support.h"
+#include "video/segments.h"
+#include "video/video_picture.h"
 
 #include <gtest/gtest.h>
 
