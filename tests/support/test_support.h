@@ -2,9 +2,9 @@
 // driven by a key script.
 #pragma once
 
-#include "platform/headless/dump.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "hosts/headless/dump.h"
+#include "hosts/headless/headless.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 #include "shell/steps.h"
 
@@ -83,6 +83,10 @@ std::string bankPath();
 // A test data file under tests/.
 std::string testFile(const std::string& relative);
 std::string readAll(const std::string& path);
+
+// Whether STARVELLO_REGOLD=1 in the environment asks for the golden files to
+// be written again rather than compared (on purpose only).
+bool regolding();
 
 // Compares the screen's rendering with tests/golden/NAME.png exactly (blinking
 // text in its visible phase). With STARVELLO_REGOLD=1 in the environment it
