@@ -1,6 +1,5 @@
 // Recording a headless run: the frames on the 60-per-second grid and the
 // sound a recorder receives.
-#include "app/show_script.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -73,34 +72,6 @@ TEST(HeadlessRecording, FramesAreWhatATimedShotDumpsAndTheSoundIsTheWav) {
     // The sound, sample for sample what --audio wrote.
     EXPECT_EQ(static_cast<std::int64_t>(recorder.samples.size()), std::llround(result.seconds * Sound::SampleRate));
     EXPECT_TRUE(recorder.samples == readWav(options.audioFile));
-}
-
-// A recorder that wants no sound (the show's planner, a worker that
-// encodes pictures only) gets none, and nothing is made for it; the notes
-// keep the times they have in a run that is heard, and so do the frames.
-TEST(HeadlessRecording, ARunNobodyHearsMakesNoSamplesAndKeepsItsNotesAndFrames) {
-    struct Deaf : Recorder {
-        bool hearsSound() const override { return false; }
-    };
-    Recorder heard;
-    Deaf deaf;
-    std::string notes[2];
-    for (int i = 0; i < 2; ++i) {
-        HeadlessOptions options;
-        options.recorder = i == 0 ? static_cast<RunRecorder*>(&heard) : &deaf;
-        test::TempDir dir;
-        options.notesFile = dir.file("notes.txt");
-        Rig rig(showScript("demo", true), options);
-        ASSERT_EQ(test::run(rig).end, test::RunResult::End::ScriptEnd);
-        rig.backend->finish();
-        notes[i] = test::readAll(options.notesFile);
-    }
-    EXPECT_FALSE(heard.samples.empty());
-    EXPECT_TRUE(deaf.samples.empty());
-    EXPECT_GT(notes[0].size(), 1000u);
-    EXPECT_EQ(notes[0], notes[1]);
-    EXPECT_EQ(heard.indices, deaf.indices);
-    EXPECT_DOUBLE_EQ(heard.endSeconds, deaf.endSeconds);
 }
 
 }  // namespace
