@@ -272,6 +272,9 @@ VideoWriter::VideoWriter(VideoSettings settings)
     // within a picture frame of the run's end.
     AVDictionary* soundOptions = nullptr;
     if (c.format == VideoFormat::WebM) av_dict_set(&soundOptions, "frame_duration", "10", 0);
+    // AAC's fast coder: half the time of its default on this music, which
+    // the sound's worker spends alone beside the pictures' workers.
+    if (c.format == VideoFormat::Mp4) av_dict_set(&soundOptions, "aac_coder", "fast", 0);
     try {
         c.open(c.sound, soundCodec, &soundOptions, setUpSound, nullptr);
     } catch (...) {
