@@ -50,8 +50,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// A small file of /proc, read whole ("" when the process has gone: a
+// stream would throw then).
+std::string readProc(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
 std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
+    std::istringstream in(readProc("/proc/loadavg"));
     double a = 0, b = 0, c = 0;
     in >> a >> b >> c;
     char text[64];
@@ -292,8 +304,7 @@ private:
         while (dirent* e = readdir(proc)) {
             const pid_t pid = std::atoi(e->d_name);
             if (pid <= 0) continue;
-            std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const std::string text = readProc(std::string("/proc/") + e->d_name + "/stat");
             auto paren = text.rfind(')');
             if (paren == std::string::npos) continue;
             std::istringstream fields(text.substr(paren + 2));
@@ -314,7 +325,7 @@ private:
                 bool below = false;
                 for (pid_t p = pid; p > 1 && !below; p = parent.count(p) ? parent.at(p) : 0) below = p == root_;
                 if (!below) continue;
-                std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps_rollup");
+                std::istringstream smaps(readProc("/proc/" + std::to_string(pid) + "/smaps_rollup"));
                 for (std::string line; std::getline(smaps, line);) {
                     long kb = 0;
                     if (std::sscanf(line.c_str(), "Rss: %ld", &kb) == 1) rss += kb;

@@ -111,6 +111,8 @@ public:
 private:
     struct Codec;
     void encode(const TimedPicture& picture);
+    // Converts `picture` and sends it as the video's frames [first, first + frames).
+    void send(const RgbImage& picture, std::int64_t first, std::int64_t frames);
     void closePictures(std::int64_t endIndex, std::optional<RgbImage> final);
 
     VideoSettings settings_;
