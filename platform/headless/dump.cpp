@@ -2,11 +2,11 @@
 #include "platform/headless/dump.h"
 
 #include "platform/cp437.h"
+#include "platform/output_file.h"
 
 #include <png.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace sv {
 
@@ -14,16 +14,16 @@ namespace {
 
 // libpng's writes go through here, so a failing one ends the image.
 void writeOrFail(png_structp png, png_bytep data, png_size_t length) {
-    if (std::fwrite(data, 1, length, static_cast<std::FILE*>(png_get_io_ptr(png))) != length)
-        png_error(png, "write failed");
+    auto& out = *static_cast<OutputFile*>(png_get_io_ptr(png));
+    if (!out.write({reinterpret_cast<const char*>(data), length})) png_error(png, "write failed");
 }
-void flushFile(png_structp png) { std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png))); }
+void flushFile(png_structp) {}
 
 }  // namespace
 
 bool writePng(const std::string& path, const RgbImage& image) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    OutputFile out;
+    if (!out.open(path).empty()) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     // Made before the jump point: a failed write jumps back past nothing
@@ -31,10 +31,9 @@ bool writePng(const std::string& path, const RgbImage& image) {
     std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
+        return false;  // the temporary goes with `out`
     }
-    png_set_write_fn(png, f, writeOrFail, flushFile);
+    png_set_write_fn(png, &out, writeOrFail, flushFile);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -49,7 +48,7 @@ bool writePng(const std::string& path, const RgbImage& image) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;  // the last of the data is written here
+    return out.finish().empty();  // the last of the data is written here
 }
 
 std::optional<RgbImage> readPng(const std::string& path) {
@@ -98,10 +97,8 @@ std::string dumpAttributes(const Screen& screen) {
 namespace {
 
 bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    return !out.fail();
+    OutputFile out;
+    return out.open(path).empty() && out.write(text) && out.finish().empty();
 }
 
 }  // namespace
