@@ -24,7 +24,8 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Whether the file open at `fd` is still the one at `name`.
 bool stillNamed(int fd, const char* name) {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return fstat(fd, &opened) == 0 && lstat(name, &named) == 0 && sameFile(opened, named);
 }
 
@@ -32,7 +33,8 @@ bool stillNamed(int fd, const char* name) {
 // (or the link there) is this user's or root's, and what it leads to is
 // neither a regular file nor a folder.
 bool writableInPlace(const std::string& path) {
-    struct stat entry {}, target {};
+    struct stat entry {
+    }, target{};
     if (lstat(path.c_str(), &entry) != 0) return false;
     if (entry.st_uid != geteuid() && entry.st_uid != 0) return false;
     return stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
@@ -166,8 +168,16 @@ bool isDebrisName(std::string_view entry, std::string_view base) {
         !entry.ends_with(Suffix))
         return false;
     const std::string_view middle = entry.substr(base.size() + 1, entry.size() - base.size() - 1 - Suffix.size());
-    for (char c : middle)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    const auto dash = middle.find('-');
+    if (dash == std::string_view::npos) {
+        if (middle.size() != 6) return false;
+        for (char c : middle)
+            if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        return true;
+    }
+    if (dash == 0 || dash + 1 == middle.size()) return false;
+    for (std::size_t i = 0; i < middle.size(); ++i)
+        if (i != dash && !std::isdigit(static_cast<unsigned char>(middle[i]))) return false;
     return true;
 }
 
@@ -197,7 +207,8 @@ void clearIfGone(int dir, const std::string& name) {
     const int fd =
         openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) return;
-    struct stat opened {}, now {};
+    struct stat opened {
+    }, now{};
     if (fstat(fd, &opened) == 0 && sameFile(opened, st) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st)) {
         if (folder) {
