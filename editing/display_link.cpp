@@ -2,8 +2,8 @@
 #include "editing/display_link.h"
 
 #include "editing/display_file_format.h"
-#include "platform/deflate.h"
-#include "platform/memory_image.h"
+#include "machine/deflate.h"
+#include "machine/memory_image.h"
 #include "shell/bank.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "editing/display_files.h"
-#include "platform/files.h"
+#include "machine/files.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "editing/display_file_format.h"
 #include "editing/display_files.h"
-#include "platform/deflate.h"
+#include "machine/deflate.h"
 #include "show/scene.h"
 #include "show/steps.h"
 #include "tests/support/test_support.h"
