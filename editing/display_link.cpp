@@ -17,8 +17,10 @@ namespace {
 //   routine count (varint), then per routine its tool number and repeat
 //   count (zigzag varints); song count (varint), then each song number
 //   (zigzag varint); the skyline choice's length (varint) and characters;
-//   for skyline "4", the picture's 3300 bytes, its 40 rows of 80 bytes each
-//   XOR the row above (so that a drawn skyline is mostly zeros).
+//   for skyline "4", the picture's 3300 bytes with its 40 rows of 80 bytes
+//   written column by column (byte column 0 from the top row down, then
+//   column 1, ...): a skyline's buildings stand in columns, and their
+//   windows repeat down them, so deflate finds longer and nearer matches.
 constexpr std::size_t SkyBytes = bank::UserSkylineSavedBytes;
 constexpr std::size_t PictureStart = 4;  // the image header: width and height
 constexpr std::size_t RowBytes = 320 / 4;
@@ -39,12 +41,21 @@ std::uint32_t zigzag(std::int16_t v) {
     return static_cast<std::uint32_t>((wide << 1) ^ (wide >> 31));
 }
 
-// Rows XOR the row above, both ways: bottom up to filter, top down to undo.
-void filterRows(std::span<std::uint8_t> sky) {
-    for (std::size_t at = PictureEnd; at-- > PictureStart + RowBytes;) sky[at] ^= sky[at - RowBytes];
+// The picture's rows as columns, and back; the bytes around them stay.
+constexpr std::size_t Rows = bank::UserSkylineRows;
+std::vector<std::uint8_t> toColumns(std::span<const std::uint8_t> sky) {
+    std::vector<std::uint8_t> out(sky.begin(), sky.end());
+    for (std::size_t row = 0; row < Rows; ++row)
+        for (std::size_t col = 0; col < RowBytes; ++col)
+            out[PictureStart + col * Rows + row] = sky[PictureStart + row * RowBytes + col];
+    return out;
 }
-void unfilterRows(std::span<std::uint8_t> sky) {
-    for (std::size_t at = PictureStart + RowBytes; at < PictureEnd; ++at) sky[at] ^= sky[at - RowBytes];
+std::vector<std::uint8_t> fromColumns(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> sky(bytes.begin(), bytes.end());
+    for (std::size_t row = 0; row < Rows; ++row)
+        for (std::size_t col = 0; col < RowBytes; ++col)
+            sky[PictureStart + row * RowBytes + col] = bytes[PictureStart + col * Rows + row];
+    return sky;
 }
 
 // Reads canonical bytes; any deviation (a varint not at its shortest, a
@@ -106,8 +117,7 @@ std::optional<SavedDisplay> readCanonical(std::span<const std::uint8_t> bytes) {
     d.skyline.assign(skyline.begin(), skyline.end());
     if (d.skyline == "4") {
         const auto picture = in.bytes(SkyBytes);
-        saved.sky.assign(picture.begin(), picture.end());
-        if (in.ok()) unfilterRows(saved.sky);
+        if (in.ok()) saved.sky = fromColumns(picture);
     }
     if (!in.ok() || !in.atEnd()) return std::nullopt;
     return saved;
@@ -150,8 +160,8 @@ std::vector<std::uint8_t> canonicalDisplayBytes(const SavedDisplay& saved) {
     if (d.skyline == "4") {
         std::vector<std::uint8_t> sky(SkyBytes, 0);
         std::copy_n(saved.sky.begin(), std::min(saved.sky.size(), SkyBytes), sky.begin());
-        filterRows(sky);
-        out.insert(out.end(), sky.begin(), sky.end());
+        const auto columns = toColumns(sky);
+        out.insert(out.end(), columns.begin(), columns.end());
     }
     return out;
 }

@@ -13,22 +13,24 @@ namespace sv {
 
 namespace {
 
-constexpr int MaxBits = 15;          // longest literal/length or distance code
-constexpr int MaxCodeLengthBits = 7; // longest code of the code lengths' code
-constexpr int LiteralCodes = 286;    // 0-255, end of block (256), lengths 257-285
+constexpr int MaxBits = 15;           // longest literal/length or distance code
+constexpr int MaxCodeLengthBits = 7;  // longest code of the code lengths' code
+constexpr int LiteralCodes = 286;     // 0-255, end of block (256), lengths 257-285
 constexpr int DistanceCodes = 30;
 constexpr int CodeLengthCodes = 19;
 constexpr int EndOfBlock = 256;
 constexpr int MinMatch = 3, MaxMatch = 258, Window = 32768;
 // Candidates tried per position: every one in a display's few kilobytes.
 constexpr int MaxChain = 4096;
+// Rounds of pricing a parse by the codes of the one before.
+constexpr int ParseRounds = 6;
 
 constexpr std::array<int, 29> LengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<int, 29> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> DistanceBase = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                              33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr std::array<int, 30> DistanceBase = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::array<int, 30> DistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -83,6 +85,7 @@ std::vector<Token> findMatches(std::span<const std::uint8_t> data) {
         const int limit = std::min(MaxMatch, n - i);
         int steps = MaxChain;
         for (int j = head[hash(i)]; j >= 0 && i - j <= Window && steps-- > 0; j = previous[j]) {
+            if (best > 0 && data[j + best] != data[i + best]) continue;  // cannot be longer
             int length = 0;
             while (length < limit && data[j + length] == data[i + length]) ++length;
             if (length > best) {
@@ -228,6 +231,60 @@ void putTokens(BitWriter& out, const std::vector<Token>& tokens, const Code& lit
     literals.put(out, EndOfBlock);
 }
 
+// The cheapest parse of `data` for the given code lengths (a symbol the
+// codes leave out costs as much as the longest code), found backwards: the
+// cost from each position to the end, taking a literal or, for every length
+// a match there can have, the nearest match of that length.
+std::vector<Token> cheapestParse(std::span<const std::uint8_t> data, const Code& literals, const Code& distances) {
+    const int n = static_cast<int>(data.size());
+    auto bits = [](const Code& code, int symbol) { return code.lengths[symbol] > 0 ? code.lengths[symbol] : MaxBits; };
+    std::array<int, MaxMatch + 1> lengthCost{};
+    for (int l = MinMatch; l <= MaxMatch; ++l) {
+        const int lc = lengthCode(l);
+        lengthCost[l] = bits(literals, 257 + lc) + LengthExtra[lc];
+    }
+    auto distanceCost = [&](int d) {
+        const int dc = distanceCode(d);
+        return bits(distances, dc) + DistanceExtra[dc];
+    };
+
+    constexpr int HashSize = 1 << 15;
+    std::vector<int> head(HashSize, -1), previous(data.size(), -1);
+    auto hash = [&](int i) { return ((data[i] << 10) ^ (data[i + 1] << 5) ^ data[i + 2]) & (HashSize - 1); };
+    for (int i = 0; i + MinMatch <= n; ++i) {
+        previous[i] = head[hash(i)];
+        head[hash(i)] = i;
+    }
+    std::vector<std::int64_t> cost(data.size() + 1, 0);
+    std::vector<Token> choice(data.size());
+    std::vector<int> nearest(MaxMatch + 1);
+    for (int i = n - 1; i >= 0; --i) {
+        cost[i] = cost[i + 1] + bits(literals, data[i]);
+        choice[i] = {data[i], 0};
+        if (i + MinMatch > n) continue;
+        // nearest[l]: the nearest distance with a match of at least l.
+        int best = MinMatch - 1, steps = MaxChain;
+        const int limit = std::min(MaxMatch, n - i);
+        for (int j = previous[i]; j >= 0 && i - j <= Window && steps-- > 0 && best < limit; j = previous[j]) {
+            if (data[j + best] != data[i + best]) continue;  // cannot be longer
+            int length = 0;
+            while (length < limit && data[j + length] == data[i + length]) ++length;
+            for (int l = best + 1; l <= length; ++l) nearest[l] = i - j;
+            best = std::max(best, length);
+        }
+        for (int l = MinMatch; l <= best; ++l) {
+            const std::int64_t c = cost[i + l] + lengthCost[l] + distanceCost(nearest[l]);
+            if (c < cost[i]) {
+                cost[i] = c;
+                choice[i] = {l, nearest[l]};
+            }
+        }
+    }
+    std::vector<Token> tokens;
+    for (int i = 0; i < n; i += choice[i].distance == 0 ? 1 : choice[i].value) tokens.push_back(choice[i]);
+    return tokens;
+}
+
 std::vector<std::uint8_t> fixedBlock(const std::vector<Token>& tokens) {
     std::vector<int> lit(288);
     for (int s = 0; s < 288; ++s) lit[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
@@ -271,7 +328,8 @@ std::vector<std::pair<int, int>> runLengths(const std::vector<int>& lengths) {
     return items;
 }
 
-std::vector<std::uint8_t> dynamicBlock(const std::vector<Token>& tokens) {
+// The literal/length and distance codes that fit the tokens best.
+std::pair<Code, Code> codesFor(const std::vector<Token>& tokens) {
     std::vector<std::uint32_t> litFreq(LiteralCodes, 0), distFreq(DistanceCodes, 0);
     for (const Token& t : tokens) {
         if (t.distance == 0) {
@@ -282,8 +340,11 @@ std::vector<std::uint8_t> dynamicBlock(const std::vector<Token>& tokens) {
         }
     }
     ++litFreq[EndOfBlock];
-    const Code literals = buildCode(litFreq, MaxBits);
-    const Code distances = buildCode(distFreq, MaxBits);
+    return {buildCode(litFreq, MaxBits), buildCode(distFreq, MaxBits)};
+}
+
+std::vector<std::uint8_t> dynamicBlock(const std::vector<Token>& tokens) {
+    const auto [literals, distances] = codesFor(tokens);
 
     int hlit = LiteralCodes, hdist = DistanceCodes;
     while (hlit > 257 && literals.lengths[hlit - 1] == 0) --hlit;
@@ -530,10 +591,18 @@ private:
 }  // namespace
 
 std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> data) {
-    const auto tokens = findMatches(data);
+    auto tokens = findMatches(data);
     std::vector<std::uint8_t> best = dynamicBlock(tokens);
     for (auto other : {fixedBlock(tokens), storedBlocks(data)})
         if (other.size() < best.size()) best = std::move(other);
+    // Parses priced by the codes of the parse before them: each round's
+    // codes fit its parse, and the next parse fits those codes.
+    for (int round = 0; round < ParseRounds; ++round) {
+        const auto [literals, distances] = codesFor(tokens);
+        tokens = cheapestParse(data, literals, distances);
+        auto block = dynamicBlock(tokens);
+        if (block.size() < best.size()) best = std::move(block);
+    }
     return best;
 }
 

@@ -57,7 +57,8 @@ Bytes noise(std::size_t n, unsigned seed) {
 
 std::vector<std::pair<std::string, Bytes>> samples() {
     Bytes runs;
-    for (int k = 0; k < 40; ++k) runs.insert(runs.end(), static_cast<std::size_t>(k * 13 % 300), static_cast<std::uint8_t>(k));
+    for (int k = 0; k < 40; ++k)
+        runs.insert(runs.end(), static_cast<std::size_t>(k * 13 % 300), static_cast<std::uint8_t>(k));
     Bytes fewSymbols = noise(3000, 3);
     for (auto& b : fewSymbols) b &= 3;
     return {
@@ -92,8 +93,9 @@ TEST(Deflate, ZlibReadsEveryStreamAndTheInflaterReadsItBack) {
 }
 
 TEST(Deflate, TheInflaterReadsZlibStreamsOfEveryKind) {
-    const std::pair<int, int> kinds[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY}, {9, Z_DEFAULT_STRATEGY},
-                                         {9, Z_FIXED},            {9, Z_HUFFMAN_ONLY},      {9, Z_RLE}};
+    const std::pair<int, int> kinds[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY},
+                                         {9, Z_DEFAULT_STRATEGY}, {9, Z_FIXED},
+                                         {9, Z_HUFFMAN_ONLY},     {9, Z_RLE}};
     for (const auto& [name, data] : samples()) {
         for (const auto& [level, strategy] : kinds) {
             SCOPED_TRACE(name + " at level " + std::to_string(level) + ", strategy " + std::to_string(strategy));
@@ -118,8 +120,13 @@ TEST(Deflate, DamagedStreamsAndBombsAreRefusedWithinTheLimit) {
     } cases[] = {
         {"nothing", {}, 100, InflateFault::Truncated},
         {"cut short", Bytes(stream.begin(), stream.end() - 2), 100, InflateFault::Truncated},
-        {"a byte after the last block", [&] { Bytes b = stream; b.push_back(0); return b; }(), 100,
-         InflateFault::Trailing},
+        {"a byte after the last block",
+         [&] {
+             Bytes b = stream;
+             b.push_back(0);
+             return b;
+         }(),
+         100, InflateFault::Trailing},
         {"set bits after the last block", badPadding, 100, InflateFault::Trailing},
         {"block type 3", {0x07, 0x00}, 100, InflateFault::Corrupt},
         {"a stored block whose lengths disagree", storedLengths, 100, InflateFault::Corrupt},
