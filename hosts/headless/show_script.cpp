@@ -1,15 +1,11 @@
 #include "hosts/headless/show_script.h"
 
-#include <algorithm>
-
 namespace sv {
 
 namespace {
 
 // Seconds each screen stays up before its key is pressed.
 constexpr double TitlePause = 2.0, MenuPause = 1.5, QuestionPause = 1.0, TypingPause = 0.12;
-// The longest name the save prompt advises.
-constexpr std::size_t NameLength = 8;
 
 ScriptItem key(Key k, double pause) {
     ScriptItem item;
@@ -27,12 +23,7 @@ std::vector<ScriptItem> showScript(std::string_view display, bool withMusic) {
         script.push_back(key("d", MenuPause));
     } else {
         script.push_back(key("r", MenuPause));
-        // The file list is read first, longer before a shorter name: a name
-        // of up to NameLength characters takes the same time to read and
-        // type, so the show starts at the same instant, and draws the same
-        // fireworks, whatever the display is called (a link's is "link").
-        const auto shorter = static_cast<double>(NameLength - std::min(display.size(), NameLength));
-        double pause = MenuPause + shorter * TypingPause;
+        double pause = MenuPause;  // the file list is read first
         for (char c : display) {
             script.push_back(key(Key(1, c), pause));
             pause = TypingPause;
