@@ -3,7 +3,7 @@
 // which) and links out to a folder beside it. Settling touches nothing
 // outside the folder and never the user's display, and a save after it
 // works.
-#include "platform/files.h"
+#include "machine/files.h"
 
 #include <unistd.h>
 #include <cstdint>
