@@ -1,6 +1,6 @@
 #include "app/show_plan.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/sprite_bank.h"
 #include "shell/steps.h"
 

@@ -5,10 +5,10 @@
 // the show all take their times from it.
 #pragma once
 
-#include "platform/files.h"
-#include "platform/headless/headless.h"
-#include "platform/video/video_writer.h"
+#include "hosts/headless/headless.h"
+#include "machine/files.h"
 #include "shell/state.h"
+#include "video/video_writer.h"
 
 #include <cstdint>
 #include <vector>

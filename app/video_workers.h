@@ -1,12 +1,12 @@
-// The export in segments (platform/video/segments.h) as processes: this
+// The export in segments (video/segments.h) as processes: this
 // program run again once per part, with the same command line and a hidden
 // --video-part naming the part, each writing its part into a folder beside
 // the video; then the join, and the video renamed into place. A failing
 // worker, or SIGINT or SIGTERM, stops them all and removes the folder.
 #pragma once
 
-#include "platform/video/export_progress.h"
-#include "platform/video/segments.h"
+#include "video/export_progress.h"
+#include "video/segments.h"
 
 #include <csignal>
 #include <string>

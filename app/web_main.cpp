@@ -3,9 +3,9 @@
 // leaves, the page says so and offers to start again.
 #include "editing/display_file_format.h"
 #include "editing/unsaved_display.h"
-#include "platform/machine.h"
-#include "platform/memory_image.h"
-#include "platform/web/web_backend.h"
+#include "hosts/web/web_backend.h"
+#include "machine/machine.h"
+#include "machine/memory_image.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"

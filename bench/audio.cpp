@@ -5,9 +5,9 @@
 //   audio --device        underruns of the window backend's audio device (SDL's
 //                         dummy driver) during a three-minute demo, when the
 //                         program can report them
+#include "machine/sound.h"
 #include "music/playback.h"
 #include "music/songs.h"
-#include "platform/sound.h"
 
 #include <sndfile.h>
 #include <spawn.h>

@@ -6,8 +6,8 @@
 //
 // Tools whose effect draws nothing yet are left out.
 #include "effects/effects.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "hosts/headless/headless.h"
+#include "machine/machine.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"

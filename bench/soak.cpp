@@ -4,8 +4,8 @@
 // and their drift, and how often the music restarted.
 //
 //   build/bench/soak [demo-hours [user-hours]]
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "hosts/headless/headless.h"
+#include "machine/machine.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"

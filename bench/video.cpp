@@ -11,14 +11,14 @@
 // Threads 0 means every core, workers 0 as many as the program chooses.
 // Prints one row per thread count, then one per worker count.
 #include "app/show_plan.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/show_script.h"
-#include "platform/machine.h"
-#include "platform/video/video_picture.h"
-#include "platform/video/video_writer.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/show_script.h"
+#include "machine/machine.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"
+#include "video/video_picture.h"
+#include "video/video_writer.h"
 
 #include <fcntl.h>
 #include <spawn.h>

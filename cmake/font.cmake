@@ -1,7 +1,7 @@
 # The 8 x 8 console font, read at build time and compiled in: gen_font turns
 # it into font_data.cpp in the build folder.
 set(STARVELLO_FONT "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH "8x8 PSF console font")
-add_executable(gen_font tools/gen_font.cpp platform/cp437.cpp)
+add_executable(gen_font tools/gen_font.cpp machine/cp437.cpp)
 target_include_directories(gen_font PRIVATE ${CMAKE_SOURCE_DIR})
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/font_data.cpp

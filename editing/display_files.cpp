@@ -4,7 +4,7 @@
 #include "editing/display_files.h"
 
 #include "editing/steps.h"
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "editing/display_file_format.h"
-#include "platform/files.h"
+#include "machine/files.h"
 
 #include <cstdint>
 #include <optional>

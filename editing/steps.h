@@ -2,7 +2,7 @@
 // skyline selection and editor, loading and saving a display.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 #include "shell/steps.h"
 

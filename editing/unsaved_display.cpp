@@ -1,6 +1,6 @@
 #include "editing/unsaved_display.h"
 
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // The firework effects, dispatched on the tool number.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 namespace sv {

@@ -3,7 +3,7 @@
 // Each effect source composes these with its own numbers.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // runs which.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 namespace sv::fx {

@@ -1,7 +1,7 @@
 // The music selection menu and the demo playlist.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 namespace sv {

@@ -2,7 +2,7 @@
 // and the play-event handler.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 #include <span>

@@ -1,6 +1,6 @@
 #include "shell/sprite_bank.h"
 
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 
 #include <algorithm>
 #include <filesystem>

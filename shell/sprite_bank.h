@@ -1,7 +1,7 @@
 // Loading the sprite bank into the image area at start-up.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 #include <span>

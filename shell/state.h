@@ -3,7 +3,7 @@
 // passed by reference with the Machine.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/bank.h"
 #include "shell/catalogue.h"
 

@@ -4,7 +4,7 @@
 // editing/steps.h and show/steps.h.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 namespace sv {

@@ -2,7 +2,7 @@
 // foreground colour, ending its line or not. Printed in table order.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 #include <span>
 #include <string_view>

@@ -2,7 +2,7 @@
 // unit that paces every effect.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 namespace sv {

@@ -1,7 +1,7 @@
 // The opening sparkle thrown over the sky before a show.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 namespace sv {

@@ -2,7 +2,7 @@
 // of rows 0-169 that restores it.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 
 namespace sv {

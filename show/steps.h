@@ -2,7 +2,7 @@
 // show, running it, and the post-show menu.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 #include "shell/steps.h"
 

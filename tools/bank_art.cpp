@@ -8,7 +8,7 @@
 // generator of our own, seeded per picture.
 #include "tools/bank_art.h"
 
-#include "platform/font.h"
+#include "machine/font.h"
 #include "shell/bank.h"
 #include "shell/state.h"
 

@@ -2,7 +2,7 @@
 // bank as the program loads it, and a contact sheet for looking at them.
 #pragma once
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // Unicode table and writes the 256 code-page-437 glyphs as C++ source.
 // Characters the font lacks take a look-alike it has, or a glyph drawn here;
 // any still without one are named on stderr and show blank.
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 
 #include <array>
 #include <cstdint>
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     };
 
     std::string out =
-        "// Generated from the console font at build time.\n#include \"platform/font.h\"\n\n"
+        "// Generated from the console font at build time.\n#include \"machine/font.h\"\n\n"
         "namespace sv {\nnamespace {\nconst std::array<Glyph, 256> Glyphs = {{\n";
     for (int c = 0; c < 256; ++c) {
         const char32_t cp = sv::cp437ToUnicode(static_cast<std::uint8_t>(c));

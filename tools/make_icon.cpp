@@ -11,7 +11,7 @@
 // writes FOLDER/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/starvello.png,
 // FOLDER/scalable/starvello.svg, and FOLDER/window_icon.cpp: the 64 x 64
 // picture as the window's own icon, compiled into the program.
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "tools/bank_art.h"
 
 #include <png.h>
@@ -241,12 +241,12 @@ bool writeSvg(const std::filesystem::path& file, const Master& m) {
     return static_cast<bool>(out);
 }
 
-// The window's icon as a C++ array (see platform/sdl/window_icon.h).
+// The window's icon as a C++ array (see hosts/sdl/window_icon.h).
 bool writeWindowIcon(const std::filesystem::path& file, const Master& m) {
     const std::vector<png_byte> bytes = rgba(m, 1);
     std::ofstream out(file, std::ios::trunc);
     out << "// Written by tools/make_icon: the window's icon, " << m.size << " x " << m.size
-        << " RGBA pixels, row by row.\n#include \"platform/sdl/window_icon.h\"\n\n"
+        << " RGBA pixels, row by row.\n#include \"hosts/sdl/window_icon.h\"\n\n"
         << "namespace sv::window {\n\nstatic_assert(IconSize == " << m.size << ");\n"
         << "const unsigned char IconPixels[IconSize * IconSize * 4] = {";
     for (std::size_t i = 0; i < bytes.size(); ++i) out << (i % 16 ? " " : "\n    ") << int{bytes[i]} << ',';

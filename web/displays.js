@@ -1,7 +1,7 @@
 // The page's side of the stored displays: Open keeps files from the user's
 // disk, Download hands back a saved display's files, Delete removes one, and
 // the page warns before it is left with a display unsaved.
-// The storage itself is Module.starvello.storage (platform/web/storage.js).
+// The storage itself is Module.starvello.storage (hosts/web/storage.js).
 (function () {
   var status = document.getElementById('status');
   function say(text) { status.textContent = text; }

@@ -1,7 +1,7 @@
 // The page around the program: the canvas's size, the buttons, and the
 // notice when the program has ended (the stored displays' buttons are
 // displays.js; the key bar, full screen and the screen's text have scripts
-// of their own). The program's side is Module.starvello (platform/web/pre.js).
+// of their own). The program's side is Module.starvello (hosts/web/pre.js).
 var Module = {
   canvas: document.getElementById('screen'),
   onAbort: function (what) {

@@ -1,7 +1,7 @@
 // Saving and loading displays through their screens, and every failure
 // reaching the error screen with nothing lost.
 #include "editing/display_file_format.h"
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "tests/editing/editing_helpers.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 // Helpers shared by the editing tests: reading the screen and the trace.
 #pragma once
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 #include <functional>
 #include <sstream>

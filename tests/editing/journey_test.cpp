@@ -2,7 +2,7 @@
 // skyline, choose its music, run it, save it, quit; start again, load it and
 // run it again.
 #include "editing/display_file_format.h"
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "tests/editing/editing_helpers.h"
 #include "tests/support/test_support.h"
 

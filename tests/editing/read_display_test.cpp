@@ -1,7 +1,7 @@
 // Reading a saved display as the load screen and --show both read it: each
 // refusal with its reason, and the skyline picture that fills its slot.
 #include "editing/display_files.h"
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

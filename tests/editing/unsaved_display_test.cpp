@@ -1,7 +1,7 @@
 // When the page warns that leaving loses work: a display built or changed,
 // and not saved or loaded since.
 #include "editing/unsaved_display.h"
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target: the browser's key names to the program's keys. Any text gives
 // a key or none, never a crash; a key is one character, or NUL and a code
 // for the keys beyond the character set, and has a name.
-#include "platform/keys.h"
-#include "platform/web/dom_keys.h"
+#include "hosts/web/dom_keys.h"
+#include "machine/keys.h"
 
 #include <cstdint>
 #include <string_view>

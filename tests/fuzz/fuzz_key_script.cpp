@@ -1,5 +1,5 @@
 // Fuzz target: the key-script parser accepts or refuses, never crashes.
-#include "platform/headless/key_script.h"
+#include "hosts/headless/key_script.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 // Fuzz target: a memory-image file loaded into the image area, then every
 // slot (whatever header it brings) and the raw bytes XOR- and copy-put.
-#include "platform/memory_image.h"
-#include "platform/screen.h"
+#include "machine/memory_image.h"
+#include "machine/screen.h"
 #include "shell/state.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzz target: the music-string interpreter takes any text, string after
 // string with the state carried over, and gives only playable notes.
-#include "platform/sound.h"
+#include "machine/sound.h"
 
 #include <cmath>
 #include <cstdint>

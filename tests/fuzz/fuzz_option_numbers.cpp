@@ -1,8 +1,8 @@
 // Fuzz target: the numbers and sizes of the command line. Whatever the text,
 // a number comes back finite and in range, and written out again it reads
 // as the same number; a video size comes back as a size a frame can have.
-#include "platform/headless/option_numbers.h"
-#include "platform/video/video_picture.h"
+#include "hosts/headless/option_numbers.h"
+#include "video/video_picture.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,10 +7,10 @@
 // a crash, a hang or undefined behaviour is a finding. The seeds in
 // corpus/program/ reach the menus, the construction set, the skyline editor,
 // the music menu, the demo, load and save.
-#include "platform/files.h"
-#include "platform/headless/dump.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "hosts/headless/dump.h"
+#include "hosts/headless/headless.h"
+#include "machine/files.h"
+#include "machine/machine.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"

@@ -3,7 +3,7 @@
 #include "tests/support/test_support.h"
 
 #include "editing/display_file_format.h"
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "music/songs.h"
+#include "machine/sound.h"
 #include "music/playback.h"
-#include "platform/sound.h"
 #include "shell/state.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The marches against their reference melodies (tests/fixtures/melodies):
 // what the interpreter makes of a song's fragments, note by note, must follow
 // the reference's bars in pitch steps and in lengths.
+#include "machine/sound.h"
 #include "music/playback.h"
 #include "music/songs.h"
-#include "platform/sound.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

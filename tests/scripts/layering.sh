@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # The folders' layering (docs/ARCHITECTURE.md): each folder includes only its
 # own headers and those of the folders below it, and an outside library's
-# headers appear only in the folder of the backend that uses it.
+# headers appear only in the folder that uses it.
 set -u
 cd "$2" || exit 1
 
 # The folders a folder's code may include.
+# A host (hosts/NAME/) may include the machine and its own folder only.
 declare -A below=(
-    [platform]="platform"
-    [shell]="platform shell"
-    [music]="platform shell music"
-    [effects]="platform shell effects"
-    [editing]="platform shell editing"
-    [show]="platform shell music effects show"
-    [tools]="platform shell tools"
-    [app]="platform shell music effects editing show app"
+    [machine]="machine"
+    [hosts]="machine hosts"
+    [video]="machine video"
+    [shell]="machine shell"
+    [music]="machine shell music"
+    [effects]="machine shell effects"
+    [editing]="machine shell editing"
+    [show]="machine shell music effects show"
+    [tools]="machine shell hosts tools"
+    [app]="machine hosts video shell music effects editing show app"
 )
 # The program table names the editing and show screens it runs.
 exceptions=" shell/program.cpp:editing/steps.h shell/program.cpp:show/steps.h "
@@ -33,13 +36,9 @@ for folder in "${!below[@]}"; do
             top=${header%%/*}
             [ "$top" = "$header" ] && continue  # a header beside the file
             [[ " ${below[$folder]} " == *" $top "* ]] || fail "$file includes $header"
-            # The pure models and the machine in platform/ know none of its backends.
-            if [[ $file != platform/*/* && $file == platform/* && $header == platform/*/* ]]; then
-                fail "$file includes the backend header $header"
-            fi
-            # A backend knows no other backend.
-            if [[ $file == platform/*/* && $header == platform/*/* && ${file%/*} != "${header%/*}" ]]; then
-                fail "$file includes another backend's header $header"
+            # A host knows no other host.
+            if [[ $file == hosts/*/* && $header == hosts/*/* && ${file%/*} != "${header%/*}" ]]; then
+                fail "$file includes another host's header $header"
             fi
         done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
     done < <(find "$folder" -name '*.cpp' -print0 -o -name '*.h' -print0)
@@ -49,12 +48,12 @@ done
 library() {  # folder, pattern of the library's headers, name
     local hits
     hits=$(grep -rlE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($2)" \
-        app platform shell editing show effects music tools 2>/dev/null | grep -v "^$1/")
+        app machine hosts video shell editing show effects music tools 2>/dev/null | grep -v "^$1/")
     [ -z "$hits" ] || fail "$3 headers outside $1/: $hits"
 }
-library platform/sdl 'SDL' SDL
-library platform/video 'libav|libsw' FFmpeg
-library platform/web 'emscripten' Emscripten
+library hosts/sdl 'SDL' SDL
+library video 'libav|libsw' FFmpeg
+library hosts/web 'emscripten' Emscripten
 
 [ $fails -eq 0 ] && echo "layering: every include is in its place"
 exit $fails

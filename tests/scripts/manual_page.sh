@@ -70,10 +70,10 @@ done <<<"$help"
 
 # Every variable the program reads, by the name its sources ask for.
 read_vars=$(cd "$src" && grep -rhoE '(getenv|descriptorFrom)\("[A-Z][A-Z0-9_]*"\)' \
-    app platform shell editing show effects music | grep -oE '"[A-Z0-9_]+"' | tr -d '"' | sort -u)
+    app machine hosts video shell editing show effects music | grep -oE '"[A-Z0-9_]+"' | tr -d '"' | sort -u)
 [ -n "$read_vars" ] || fail "found no environment variable in the sources"
 for var in $read_vars; do
-    where=$(cd "$src" && grep -rlE "(getenv|descriptorFrom)\(\"$var\"\)" app platform shell editing show effects music |
+    where=$(cd "$src" && grep -rlE "(getenv|descriptorFrom)\(\"$var\"\)" app machine hosts video shell editing show effects music |
         head -1)
     cut -f1 <<<"$environment" | grep -qE "^$var(=|$| )" ||
         fail "$where reads $var, but the manual page's ENVIRONMENT has no entry for it"

@@ -1,9 +1,9 @@
 // What the window's thread uses to draw only what changed: the comparison
 // of screens, the rows of a picture that changed, and the scaler that
 // rescales only the rows a change reaches.
-#include "platform/screen.h"
-#include "platform/sdl/picture_scaler.h"
-#include "platform/sdl/screen_changes.h"
+#include "hosts/sdl/picture_scaler.h"
+#include "hosts/sdl/screen_changes.h"
+#include "machine/screen.h"
 
 #include <gtest/gtest.h>
 

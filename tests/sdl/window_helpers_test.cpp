@@ -1,5 +1,5 @@
-#include "platform/audio_feed.h"
-#include "platform/sdl/picture_layout.h"
+#include "hosts/sdl/picture_layout.h"
+#include "machine/audio_feed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Loading a bank file into the image area: whatever the file holds, nothing is
 // written past slot 37, and a bad file fails without touching the area.
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "shell/state.h"
 #include "tests/support/test_support.h"
 

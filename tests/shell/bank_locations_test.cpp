@@ -2,7 +2,7 @@
 // the running binary wherever it was installed or unpacked, each place once.
 #include "shell/sprite_bank.h"
 
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

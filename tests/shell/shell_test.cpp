@@ -1,4 +1,4 @@
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "shell/sprite_bank.h"
 #include "tests/support/test_support.h"
 

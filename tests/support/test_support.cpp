@@ -1,6 +1,6 @@
 #include "tests/support/test_support.h"
 
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "shell/sprite_bank.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // driven by a key script.
 #pragma once
 
-#include "platform/headless/dump.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "hosts/headless/dump.h"
+#include "hosts/headless/headless.h"
+#include "machine/machine.h"
 #include "shell/state.h"
 #include "shell/steps.h"
 

@@ -1,6 +1,6 @@
 #include "tools/bank_art.h"
 
-#include "platform/memory_image.h"
+#include "machine/memory_image.h"
 #include "shell/state.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The video's pictures: sizes, scaling by whole blocks, colours, and the
 // sequence of distinct pictures on the grid.
-#include "platform/video/video_picture.h"
-#include "platform/video/export_progress.h"
+#include "video/video_picture.h"
+#include "video/export_progress.h"
 
 #include <gtest/gtest.h>
 

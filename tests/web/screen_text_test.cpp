@@ -1,4 +1,4 @@
-#include "platform/web/screen_text.h"
+#include "hosts/web/screen_text.h"
 
 #include "tests/support/test_support.h"
 

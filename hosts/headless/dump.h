@@ -1,0 +1,21 @@
+// Screen dumps: the picture as PNG, the text grid and its attributes.
+#pragma once
+
+#include "machine/screen.h"
+
+#include <optional>
+#include <string>
+
+namespace sv {
+
+// Writes NAME.png, NAME.txt and (text modes) NAME.attr of the screen into
+// dir; false when any of them could not be written whole.
+bool writeDump(const Screen& screen, const std::string& dir, const std::string& name);
+// The text grid as dumped (25 lines, UTF-8) and the attribute lines.
+std::string dumpText(const Screen& screen);
+std::string dumpAttributes(const Screen& screen);
+bool writePng(const std::string& path, const RgbImage& image);
+// Reads an 8-bit RGB or RGBA PNG; nullopt when it cannot.
+std::optional<RgbImage> readPng(const std::string& path);
+
+}  // namespace sv

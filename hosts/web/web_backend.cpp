@@ -1,0 +1,241 @@
+// The browser backend: the browser's clock, waits that hand the browser its
+// turn, keys from the page's queue, the screen on the canvas.
+//
+// The program keeps its shape (one thread of steps that blocks in delay
+// loops and waits for keys): Asyncify unwinds it at each wait and resumes it
+// when the browser calls back, so the page stays responsive and the pacing
+// is the program's own clock, as in the window.
+#include "hosts/web/web_backend.h"
+
+#include "hosts/web/dom_keys.h"
+#include "hosts/web/screen_text.h"
+#include "hosts/web/web_audio.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The local time of day, for the program's timer.
+EM_JS(double, sv_web_seconds_since_midnight, (), {
+    var d = new Date();
+    return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
+});
+
+// Yields to the browser for about `ms` milliseconds; a key press ends the
+// wait early.
+EM_ASYNC_JS(void, sv_web_sleep, (double ms), { await Module['starvello'].sleep(ms); });
+
+// The next key value the page has queued, as UTF-8 into `buffer`: its length,
+// or -1 when none waits.
+EM_JS(int, sv_web_next_key, (char* buffer, int size), {
+    var keys = Module['starvello'].keys;
+    if (!keys.length) return -1;
+    return stringToUTF8(keys.shift(), buffer, size);
+});
+
+EM_JS(void, sv_web_show, (const std::uint8_t* rgba, int width, int height),
+      { Module['starvello'].show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
+
+EM_JS(void, sv_web_waiting, (), { Module['starvello'].waiting(); });
+
+EM_JS(void, sv_web_set_unsaved, (int unsaved), { Module['starvello'].unsaved = !!unsaved; });
+
+// Whether the program waits where any key will do: the page then takes a tap
+// on its screen for a key.
+EM_JS(void, sv_web_any_key, (bool wanted), { Module['starvello'].anyKey = !!wanted; });
+
+// The screen's rows as text (ScreenText, one a line) for the page's live region.
+EM_JS(void, sv_web_screen_text, (const char* rows),
+      { window.dispatchEvent(new CustomEvent('starvello-screen-text', {detail : UTF8ToString(rows).split('\n')})); });
+
+EM_JS(void, sv_web_ended, (const char* program, const char* failure),
+      { Module['starvello'].end(UTF8ToString(program), UTF8ToString(failure)); });
+
+}  // namespace
+
+namespace sv::web {
+
+namespace {
+
+// `rgba` is the buffer the pixels are converted in, kept from frame to frame.
+void putOnCanvas(const RgbImage& image, std::vector<std::uint8_t>& rgba) {
+    rgba.resize(image.pixels.size() * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        std::uint32_t p = image.pixels[i];
+        rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
+        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        rgba[i * 4 + 3] = 0xFF;
+    }
+    sv_web_show(rgba.data(), image.width, image.height);
+}
+
+class WebBackend final : public Backend {
+public:
+    explicit WebBackend(std::function<bool()> unsaved)
+        : start_(emscripten_get_now()), startOfDay_(sv_web_seconds_since_midnight()), unsaved_(std::move(unsaved)) {}
+
+    double now() override { return (emscripten_get_now() - start_) / 1000; }
+    double startOfDay() override { return startOfDay_; }
+    // What the waits below sleep past the due time, and what the browser's
+    // timers add now and then (a frame being painted, a busy page), is made
+    // up by the next operations.
+    double catchUp() const override { return 0.030; }
+
+    // Until `t`, or until the next frame when that comes later: nothing the
+    // page shows changes before it, and the machine catches up what lies
+    // between at once (it charges from its due time), so the program wakes
+    // about once a frame rather than once an operation. A key press ends the
+    // sleep early. The browser's timers count whole milliseconds: a sleep is
+    // at least one (a shorter one would only yield and come straight back).
+    void sleepUntil(double t) override {
+        double ms = (std::max(t, nextFrame_) - now()) * 1000;
+        if (ms <= 0) return;
+        sv_web_sleep(std::max(1.0, std::ceil(ms)));
+    }
+
+    void pump(Machine& machine) override {
+        char buffer[64];
+        for (int n; (n = sv_web_next_key(buffer, sizeof buffer)) >= 0;) {
+            if (auto key = keyFromDom(std::string_view(buffer, static_cast<std::size_t>(n)))) machine.pushKey(*key);
+        }
+    }
+
+    void present(const Screen& screen) override {
+        double t = now();
+        if (t < nextFrame_) return;
+        nextFrame_ = t + FrameInterval;
+        show(screen, blinkVisibleAt(t));
+    }
+
+    // Every service would look at the audio context's clock (a call into the
+    // page); the queue is deep enough to be fed every ten milliseconds.
+    void feedAudio(Sound& sound) override {
+        constexpr double FeedInterval = static_cast<double>(AudioOut::Latency) / Sound::SampleRate / 8;
+        double t = now();
+        if (t < nextFeed_) return;
+        nextFeed_ = t + FeedInterval;
+        audio_.feed(sound, t);
+    }
+
+    void keyRequested(Machine& machine, bool waiting) override {
+        tellUnsaved(waiting);
+        if (!waiting || announced_) return;
+        announced_ = true;
+        // Whenever the program waits, the page shows its screen as it is.
+        show(machine.screen(), blinkVisibleAt(now()));
+        sv_web_any_key(machine.anyKeyWanted());
+        sv_web_waiting();
+    }
+
+    void keyRead(Machine&, const Key&) override {
+        if (announced_) sv_web_any_key(false);
+        announced_ = false;
+    }
+
+    // Until a key comes (a key press ends the wait at once) or the next thing
+    // is due: while anything sounds, the next feed of the audio queue; the
+    // next change of blinking text. Nothing else on the screen changes
+    // before a key, so when all is quiet the wait is long.
+    void idle(Machine& machine) override {
+        constexpr double Tail = 0.05;  // the queue's start-up and a little
+        constexpr double Feed = static_cast<double>(AudioOut::Latency) / Sound::SampleRate / 4;
+        double t = now();
+        show(machine.screen(), blinkVisibleAt(t));  // blinking text's change, without waiting for a frame
+        bool quiet = !machine.playEventOn() && machine.sound().silentFrom() + Tail < t;
+        double until = t + (quiet ? 1.0 : Feed);
+        if (blinks(machine.screen())) {
+            constexpr double Half = BlinkPeriod / 2;
+            until = std::min(until, (std::floor(t / Half) + 1) * Half);
+        }
+        sv_web_sleep(std::max(1.0, std::ceil((until - t) * 1000)));
+    }
+
+private:
+    static bool blinks(const Screen& screen) {
+        if (screen.isGraphics()) return false;
+        for (int row = 1; row <= Screen::Rows; ++row)
+            for (int col = 1; col <= screen.columns(); ++col)
+                if (screen.cell(row, col).fg >= 16) return true;
+        return false;
+    }
+
+    // At each wait for a key, and a few times a second while the program
+    // polls (the skyline editor draws between polls).
+    void tellUnsaved(bool waiting) {
+        const double t = now();
+        if (!unsaved_ || (!waiting && t < nextUnsavedCheck_)) return;
+        nextUnsavedCheck_ = t + 0.25;
+        const bool unsaved = unsaved_();
+        if (unsaved != toldUnsaved_) sv_web_set_unsaved(unsaved ? 1 : 0);
+        toldUnsaved_ = unsaved;
+    }
+
+    // Puts the screen on the canvas when it looks different from what is
+    // there, and its text in the page's live region when that has changed.
+    void show(const Screen& screen, bool blinkOn) {
+        bool same = shownScreen_ && samePicture(*shownScreen_, screen);
+        if (!same || blinkOn != shownBlink_) {
+            RgbImage image = screen.render(blinkOn);
+            if (image.width != shownWidth_ || image.pixels != shown_) {
+                putOnCanvas(image, rgba_);
+                shownWidth_ = image.width;
+                shown_ = std::move(image.pixels);
+            }
+            shownBlink_ = blinkOn;
+        }
+        if (same && screen.description() == shownScreen_->description()) return;
+        if (shownScreen_)
+            *shownScreen_ = screen;
+        else
+            shownScreen_.emplace(screen);
+        ScreenText text = screenText(screen);
+        if (text == shownText_) return;
+        shownText_ = std::move(text);
+        std::string joined;
+        for (const std::string& row : shownText_) joined += row + '\n';
+        joined.pop_back();
+        sv_web_screen_text(joined.c_str());
+    }
+
+    double start_;
+    double startOfDay_;
+    double nextFrame_ = 0;
+    double nextFeed_ = 0;
+    bool announced_ = false;
+    std::function<bool()> unsaved_;
+    double nextUnsavedCheck_ = 0;
+    bool toldUnsaved_ = false;
+    AudioOut audio_;
+    std::optional<Screen> shownScreen_;  // what the canvas shows, as the screen was
+    bool shownBlink_ = false;
+    std::vector<std::uint32_t> shown_;
+    int shownWidth_ = 0;
+    std::vector<std::uint8_t> rgba_;
+    ScreenText shownText_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeBackend(std::function<bool()> unsaved) {
+    return std::make_unique<WebBackend>(std::move(unsaved));
+}
+
+void programEnded(const Screen& screen, const std::string& program) {
+    std::vector<std::uint8_t> rgba;
+    putOnCanvas(screen.render(true), rgba);  // blank after the boss key
+    sv_web_ended(program.c_str(), "");
+}
+
+void programFailed(const std::string& message) { sv_web_ended("", message.c_str()); }
+
+}  // namespace sv::web

@@ -1,0 +1,235 @@
+#include "video/segments.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace sv {
+
+SegmentPlan planSegments(std::int64_t frames, int cores, int workers) {
+    // Measured on 15 quiet cores, the demo at 1600x1200: one worker of one
+    // thread per core exports at 17x real time, workers of 3 threads at 14x
+    // (x264's threads gain little on this content, and the replays and the
+    // sound are cheap), so each core gets a worker of its own.
+    constexpr int ThreadsPerWorker = 1;
+    cores = std::max(1, cores);
+    if (workers <= 0) workers = std::max(1, cores / ThreadsPerWorker);
+    const std::int64_t fit = std::max<std::int64_t>(1, frames / MinStretchFrames);
+    workers = static_cast<int>(std::min<std::int64_t>(workers, fit));
+    SegmentPlan plan;
+    plan.threads = std::max(1, cores / workers);
+    for (int k = 0; k < workers; ++k) plan.starts.push_back(frames * k / workers);
+    return plan;
+}
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+namespace {
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// One part, open for reading, and its stream of the kind wanted.
+struct Input {
+    AVFormatContext* context = nullptr;
+    AVStream* stream = nullptr;
+    ~Input() { avformat_close_input(&context); }
+};
+
+struct Join {
+    const JoinSettings& settings;
+    AVFormatContext* container = nullptr;
+    AVPacket* picture = nullptr;  // the next of each stream
+    AVPacket* sound = nullptr;
+
+    ~Join() {
+        av_packet_free(&picture);
+        av_packet_free(&sound);
+        if (container) {
+            if (container->pb) avio_closep(&container->pb);
+            avformat_free_context(container);
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& what, int code = 0) const {
+        throw VideoError("cannot write the video " + settings.name + ": " + what + (code ? ": " + avError(code) : ""));
+    }
+    void check(int code, const char* what) const {
+        if (code < 0) fail(what, code);
+    }
+
+    void open(Input& in, const std::string& file, AVMediaType type) {
+        const std::string url = "file:" + file;
+        check(avformat_open_input(&in.context, url.c_str(), nullptr, nullptr), "cannot read a part");
+        check(avformat_find_stream_info(in.context, nullptr), "cannot read a part");
+        for (unsigned i = 0; i < in.context->nb_streams; ++i)
+            if (in.context->streams[i]->codecpar->codec_type == type) in.stream = in.context->streams[i];
+        if (!in.stream) fail("a part has no " + std::string(av_get_media_type_string(type)));
+    }
+
+    AVStream* addStream(const AVStream* from, AVRational timeBase) {
+        AVStream* out = avformat_new_stream(container, nullptr);
+        if (!out) fail("out of memory");
+        check(avcodec_parameters_copy(out->codecpar, from->codecpar), "out of memory");
+        out->codecpar->codec_tag = 0;
+        out->time_base = timeBase;
+        return out;
+    }
+
+    // The chapters, in the video's time (grid frames from its start), the
+    // last ending with the video.
+    void addChapters() {
+        const auto& chapters = settings.chapters;
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            if (!chapter) fail("out of memory");
+            chapter->id = static_cast<std::int64_t>(i) + 1;
+            chapter->time_base = {1, RunRecorder::FramesPerSecond};
+            const std::int64_t end = i + 1 < chapters.size() ? chapters[i + 1].start - settings.from : settings.frames;
+            chapter->start = std::clamp<std::int64_t>(chapters[i].start - settings.from, 0, settings.frames);
+            chapter->end = std::clamp<std::int64_t>(end, 0, settings.frames);
+            av_dict_set(&chapter->metadata, "title", chapters[i].title.c_str(), 0);
+            int count = static_cast<int>(container->nb_chapters);
+            av_dynarray_add(&container->chapters, &count, chapter);
+            if (!container->chapters) fail("out of memory");
+            container->nb_chapters = static_cast<unsigned>(count);
+        }
+    }
+
+    void write(AVPacket* packet, AVRational from, const AVStream* to) {
+        av_packet_rescale_ts(packet, from, to->time_base);
+        packet->stream_index = to->index;
+        packet->pos = -1;
+        check(av_interleaved_write_frame(container, packet), "writing failed");
+    }
+};
+
+bool sameParameters(const AVCodecParameters* a, const AVCodecParameters* b) {
+    return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height &&
+           a->extradata_size == b->extradata_size &&
+           (a->extradata_size == 0 || std::memcmp(a->extradata, b->extradata, a->extradata_size) == 0);
+}
+
+}  // namespace
+
+void joinParts(const JoinSettings& settings, std::span<const std::string> videoParts, const std::string& soundPart) {
+    av_log_set_level(AV_LOG_FATAL);  // failures are reported as our own messages
+    Join j{settings};
+    if (videoParts.empty()) j.fail("no pictures");
+    std::vector<std::unique_ptr<Input>> pictures;
+    for (const std::string& file : videoParts) {
+        pictures.push_back(std::make_unique<Input>());
+        j.open(*pictures.back(), file, AVMEDIA_TYPE_VIDEO);
+        if (!sameParameters(pictures.front()->stream->codecpar, pictures.back()->stream->codecpar))
+            j.fail("its parts were encoded differently");
+    }
+    Input sound;
+    j.open(sound, soundPart, AVMEDIA_TYPE_AUDIO);
+
+    const std::string url = "file:" + settings.output;
+    const bool mp4 = settings.format == VideoFormat::Mp4;
+    j.check(avformat_alloc_output_context2(&j.container, nullptr, mp4 ? "mp4" : "webm", url.c_str()),
+            "no such container");
+    // The time bases the single encoder gives its tracks: the grid, and the sound's.
+    const AVRational grid{1, RunRecorder::FramesPerSecond};
+    AVStream* video = j.addStream(pictures.front()->stream, grid);
+    AVStream* audio = j.addStream(sound.stream, sound.stream->time_base);
+
+    j.picture = av_packet_alloc();
+    j.sound = av_packet_alloc();
+    if (!j.picture || !j.sound) j.fail("out of memory");
+    j.check(avio_open(&j.container->pb, url.c_str(), AVIO_FLAG_WRITE), "cannot open the file");
+    // As the single encoder writes it: MP4's chapters before its header,
+    // the sound's priming before time 0, the index at the front.
+    if (mp4) j.addChapters();
+    j.container->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    AVDictionary* muxing = nullptr;
+    if (mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);
+    int code = avformat_write_header(j.container, &muxing);
+    av_dict_free(&muxing);
+    j.check(code, "cannot write the header");
+
+    // Both streams in time order: the pictures part after part (their
+    // timestamps already run on from one to the next), the sound beside.
+    std::size_t part = 0;
+    std::int64_t frames = 0, fullSound = 0;
+    auto readPicture = [&]() {
+        while (part < pictures.size()) {
+            Input& in = *pictures[part];
+            const int read = av_read_frame(in.context, j.picture);
+            if (read == AVERROR_EOF) {
+                ++part;
+                continue;
+            }
+            j.check(read, "cannot read a part");
+            if (j.picture->stream_index == in.stream->index) return true;
+            av_packet_unref(j.picture);
+        }
+        return false;
+    };
+    auto readSound = [&]() {
+        for (;;) {
+            const int read = av_read_frame(sound.context, j.sound);
+            if (read == AVERROR_EOF) return false;
+            j.check(read, "cannot read a part");
+            if (j.sound->stream_index == sound.stream->index) return true;
+            av_packet_unref(j.sound);
+        }
+    };
+    bool havePicture = readPicture(), haveSound = readSound();
+    while (havePicture || haveSound) {
+        const AVStream* from = havePicture ? pictures[part]->stream : nullptr;
+        if (havePicture && (!haveSound || av_compare_ts(j.picture->dts, from->time_base, j.sound->dts,
+                                                        sound.stream->time_base) <= 0)) {
+            // Every frame of the grid, each part's right after the last; a
+            // part's time base may be coarser, so the grid's times are taken
+            // again (no picture is reordered: decoding time is showing time).
+            if (av_rescale_q(j.picture->pts, from->time_base, grid) != frames)
+                j.fail("a part does not hold the frames it should");
+            j.picture->pts = j.picture->dts = frames++;
+            j.picture->duration = 1;
+            j.write(j.picture, grid, video);
+            havePicture = readPicture();
+        } else {
+            // The sound's last packet is cut short where the video ends:
+            // MP4 keeps that in its edit list, WebM wants it on the packet.
+            fullSound = std::max(fullSound, j.sound->duration);
+            if (!mp4 && j.sound->duration > 0 && j.sound->duration < fullSound &&
+                !av_packet_get_side_data(j.sound, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+                std::uint8_t* skip = av_packet_new_side_data(j.sound, AV_PKT_DATA_SKIP_SAMPLES, 10);
+                if (!skip) j.fail("out of memory");
+                AV_WL32(skip + 4,
+                        static_cast<std::uint32_t>(av_rescale_q(fullSound - j.sound->duration, sound.stream->time_base,
+                                                                {1, sound.stream->codecpar->sample_rate})));
+            }
+            j.write(j.sound, sound.stream->time_base, audio);
+            haveSound = readSound();
+        }
+    }
+    if (frames != settings.frames)
+        j.fail("its parts hold " + std::to_string(frames) + " frames, not " + std::to_string(settings.frames));
+    // WebM writes chapters met after its start in its trailer.
+    if (!mp4) j.addChapters();
+    j.check(av_write_trailer(j.container), "writing failed");
+    j.check(avio_closep(&j.container->pb), "writing failed");
+}
+
+}  // namespace sv

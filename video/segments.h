@@ -1,0 +1,59 @@
+// A video encoded in stretches at once. The run is deterministic and
+// replays quickly, so each worker replays it and encodes only its own
+// stretch of the video's frames, from a key frame; one more encodes the
+// sound. The parts are then joined into the video's file without encoding
+// anything again: the same stream, chapters and index the single encoder
+// writes, with a key frame more at each cut.
+#pragma once
+
+#include "video/video_writer.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sv {
+
+struct SegmentPlan {
+    int threads = 1;                   // encoder threads of each worker
+    std::vector<std::int64_t> starts;  // the first frame of each stretch, from 0 up
+    int workers() const { return static_cast<int>(starts.size()); }
+    // Stretch k ends where k + 1 starts; the last one at the video's end.
+    std::int64_t end(int k, std::int64_t frames) const {
+        return k + 1 < workers() ? starts[static_cast<std::size_t>(k) + 1] : frames;
+    }
+};
+
+// The shortest stretch worth a worker of its own: each starts an encoder,
+// replays the run and costs a key frame.
+constexpr std::int64_t MinStretchFrames = 8 * RunRecorder::FramesPerSecond;
+
+// How `frames` of video are shared on a machine of `cores`: `workers`
+// stretches of equal length (0: as many as suit the cores), fewer when the
+// video is too short for them.
+SegmentPlan planSegments(std::int64_t frames, int cores, int workers);
+
+// The cores this process may run on.
+int usableCores();
+
+// What the joined video is: its format, its chapters (grid frames of the
+// run, as VideoSettings has them, and the video's first frame `from`) and
+// its length in frames.
+struct JoinSettings {
+    std::string name;    // the video's, for messages
+    std::string output;  // the file written (a temporary name: the caller renames it)
+    VideoFormat format = VideoFormat::Mp4;
+    std::vector<VideoChapter> chapters;
+    std::int64_t from = 0;
+    std::int64_t frames = 0;
+};
+
+// Writes the video parts' pictures, in order, and the sound part's sound
+// into one file. Throws VideoError when a part is missing, does not fit the
+// others or does not hold exactly its frames, or when writing fails.
+void joinParts(const JoinSettings& settings, std::span<const std::string> videoParts, const std::string& soundPart);
+
+}  // namespace sv
