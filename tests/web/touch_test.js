@@ -184,7 +184,8 @@ async function settled(page) {
     const bar = document.getElementById('keybar'), stage = document.getElementById('stage');
     const width = Math.floor(Math.min(stage.clientWidth, stage.clientHeight * 4 / 3));
     const html = document.documentElement;
-    return (bar.dataset.layout || '').endsWith(` in ${html.clientWidth}x${html.clientHeight}`) &&
+    const laidOut = bar.dataset.layout === undefined || bar.dataset.layout.endsWith(` in ${html.clientWidth}x${html.clientHeight}`);
+    return laidOut &&
       Module.canvas.style.width === `${width}px`;
   }, { polling: 'raf', timeout: 10000 });
 }
