@@ -2,11 +2,11 @@
 
 #include "app/output_checks.h"
 #include "app/show_plan.h"
+#include "app/show_script.h"
 #include "app/video_export.h"
 #include "app/worker_part.h"
 #include "editing/display_files.h"
 #include "hosts/headless/headless.h"
-#include "hosts/headless/show_script.h"
 #include "machine/machine.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"

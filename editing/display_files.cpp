@@ -5,6 +5,7 @@
 
 #include "editing/steps.h"
 #include "machine/memory_image.h"
+#include "shell/skylines.h"
 
 #include <algorithm>
 #include <optional>
@@ -83,7 +84,7 @@ std::optional<SavedDisplay> readDisplay(Files& files, const std::string& name, s
     if (!display) return refuse(why);
 
     SavedDisplay saved{std::move(*display), {}};
-    if (saved.display.skyline == "4") {
+    if (skylines::drawnByUser(saved.display.skyline)) {
         const std::string sky = "its skyline picture " + name + ".sky";
         const auto file = files.read(name + ".sky", memoryImageFileBytes(SkyBytes));
         if (!file)
@@ -136,7 +137,7 @@ Step saveDisplay(State& state, Machine& machine) {
     // program stopped part-way, leaves the earlier files of this name as they
     // were. The .fir goes in last, so a display is never listed before its
     // picture is in place.
-    if (state.skylineChoice == "4") {
+    if (skylines::drawnByUser(state.skylineChoice)) {
         const std::string sky = encodeMemoryImage(state.images.slot(Slot::UserSkyline).first(SkyBytes));
         const FileData pair[] = {{name + ".sky", sky}, {name + ".fir", text}};
         machine.writeFiles(pair);

@@ -84,6 +84,10 @@ std::string bankPath();
 std::string testFile(const std::string& relative);
 std::string readAll(const std::string& path);
 
+// Whether STARVELLO_REGOLD=1 in the environment asks for the golden files to
+// be written again rather than compared (on purpose only).
+bool regolding();
+
 // Compares the screen's rendering with tests/golden/NAME.png exactly (blinking
 // text in its visible phase). With STARVELLO_REGOLD=1 in the environment it
 // writes the golden file instead. Returns an empty string when they match,
