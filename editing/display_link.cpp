@@ -209,7 +209,7 @@ std::optional<SavedDisplay> readDisplayLink(std::string_view link, std::string* 
         std::optional<std::string> read(const std::string&, std::size_t) override { return std::nullopt; }
         bool write(const std::string&, std::string_view) override { return false; }
         bool remove(const std::string&) override { return false; }
-        std::vector<std::string> list(std::string_view) override { return {}; }
+        std::optional<std::vector<std::string>> list(std::string_view) override { return std::vector<std::string>{}; }
     } none;
     LinkedDisplayFiles files(none, "link", *saved);
     std::string why;
@@ -283,16 +283,19 @@ bool LinkedDisplayFiles::writeAll(std::span<const FileData> files) { return pass
 
 bool LinkedDisplayFiles::remove(const std::string& name) { return passOn(behind_.remove(name)); }
 
-std::vector<std::string> LinkedDisplayFiles::list(std::string_view pattern) {
+std::optional<std::vector<std::string>> LinkedDisplayFiles::list(std::string_view pattern) {
     auto names = behind_.list(pattern);
+    if (!passOn(names.has_value())) return std::nullopt;
     std::string lower(pattern);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower == "*.fir" && std::find(names.begin(), names.end(), name_ + ".fir") == names.end()) {
-        names.push_back(name_ + ".fir");
-        std::sort(names.begin(), names.end());
+    if (lower == "*.fir" && std::find(names->begin(), names->end(), name_ + ".fir") == names->end()) {
+        names->push_back(name_ + ".fir");
+        std::sort(names->begin(), names->end());
     }
     return names;
 }
+
+void LinkedDisplayFiles::settle() { behind_.settle(); }
 
 bool LinkedDisplayFiles::passOn(bool ok) {
     if (!ok) {

@@ -288,6 +288,11 @@ TEST(DisplayLink, TheLinksDisplayStandsInFrontOfTheFolder) {
     const SavedDisplay shared = readFixture("fixtures/links", "drawn_skyline_v1");
     LinkedDisplayFiles files(folder, "link", shared);
     EXPECT_EQ(files.list("*.fir"), (std::vector<std::string>{"link.fir", "other.fir"}));
+    // A folder that cannot be listed is not hidden behind the link's display.
+    DiskFiles missingFolder(dir.file("gone"));
+    LinkedDisplayFiles gone(missingFolder, "link", shared);
+    EXPECT_FALSE(gone.list("*.fir"));
+    EXPECT_EQ(gone.lastFailure().reason, missingFolder.lastFailure().reason);
     const auto read = readDisplay(files, "link");
     ASSERT_TRUE(read);
     expectSame(*read, shared);
