@@ -3,6 +3,7 @@
 #include "app/exit_program.h"
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/share_link.h"
 #include "app/worker_part.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "machine/files.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     auto part = sv::workerPart();
     sv::Options o = sv::parseArgs(argc, argv);
     o.workerPart = std::move(part);
+    if (!o.link.empty()) return sv::printLink(o);
     if (o.headless) return sv::runHeadless(std::move(o), std::span<char* const>(argv, static_cast<std::size_t>(argc)));
 
     std::string error;
