@@ -75,6 +75,12 @@ for sig in $signals; do
     rm -f cut.wav cut.err
 done
 
+# A run that may be long but is short: a plain PCM WAV, which Python's wave
+# reads (it takes no WAVE_FORMAT_EXTENSIBLE before 3.12).
+"$bin" --headless --keys '{at 36}x' --max-seconds 50000 --audio long.wav >/dev/null 2>&1
+[ "$(wav_frames long.wav)" -ge $((36 * 48000)) ] || fail "a short WAV of a long limit: $(wav_frames long.wav) frames"
+rm -f long.wav
+
 # Outputs: one that cannot be opened is refused before the run (status 2),
 # one whose writing fails ends it with the message (status 1).
 mkdir out folder folder.mp4
