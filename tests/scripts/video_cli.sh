@@ -190,7 +190,8 @@ if unshare -rm true 2>/dev/null; then
     rmdir small
 fi
 # Too few processes for every worker (ulimit -u; root is not held to it):
-# as many workers as could start, or one encoder.
+# as many workers as could start, or one encoder. (LeakSanitizer needs a
+# thread of its own at the end: there is none to spare here.)
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 &&
     setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -x "$bin"; then
     chmod 755 "$dir"
@@ -198,7 +199,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2
     cp example.fir example.sky nproc/
     while IFS='|' read -r limit text; do
         check "ulimit -u $limit" 0 "$text" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-            bash -c "cd nproc && ulimit -u $limit && exec \"\$0\" --headless --show example --video u.mp4 \
+            bash -c "cd nproc && ulimit -u $limit && exec env ASAN_OPTIONS=detect_leaks=0 \"\$0\" --headless \
+                     --show example --video u.mp4 \
                      ${small[*]} --video-workers 3 && test -s u.mp4" "$bin"
         rm -f nproc/u.mp4
     done <<'CASES'
