@@ -150,9 +150,8 @@ echo x >parts.mp4.4242-0.part/0.mkv
 echo x >parts.mp4.4242-0.part/0.mkv.err
 echo x >parts.mp4.Ab12Cd.part
 echo x >parts.mp4.notes.part
-touch parts.mp4.Live00.part
-flock parts.mp4.Live00.part sleep 60 &
-holder=$!
+exec {live}>parts.mp4.Live00.part
+flock "$live"  # held by this script until it closes the descriptor
 kept="parts.mp4.Live00.part parts.mp4.notes.part"
 if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
     echo x >parts.mp4.Other0.part && chown nobody parts.mp4.Other0.part
@@ -162,8 +161,7 @@ echo precious > victim.txt
 ln -s victim.txt poster.png
 check "an export over debris" 0 "" \
     "$bin" --headless --show example --video parts.mp4 "${small[@]}" --video-workers 2 --poster poster.png
-kill $holder
-wait $holder 2>/dev/null
+exec {live}>&-
 [ "$(cat victim.txt)" = precious ] && [ -f poster.png ] && [ ! -L poster.png ] ||
     fail "the workers' poster went through a link: $(ls -l poster.png)"
 left=$(ls -d parts.mp4.* | sort | tr '\n' ' ')
