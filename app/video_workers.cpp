@@ -1,5 +1,7 @@
 #include "app/video_workers.h"
 
+#include "app/worker_part.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>

@@ -39,15 +39,6 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers);
 // The cores this process may run on.
 int usableCores();
 
-// A worker's part as one command-line word, and back: "video:FIRST:END:
-// THREADS:FILE" or "sound:FILE".
-std::string partArgument(const VideoPart& part, int threads);
-struct PartArgument {
-    VideoPart part;
-    int threads = 0;
-};
-std::optional<PartArgument> parsePartArgument(std::string_view text);
-
 // What the joined video is: its format, its chapters (grid frames of the
 // run, as VideoSettings has them, and the video's first frame `from`) and
 // its length in frames.

@@ -1,0 +1,46 @@
+// The command line: its options, their checks, and the --help text.
+#pragma once
+
+#include "hosts/headless/headless.h"
+#include "video/video_writer.h"
+
+#include <string>
+
+namespace sv {
+
+struct Options {
+    bool headless = false;
+    bool fullscreen = false;
+    bool mute = false;
+    std::string keys;
+    std::string keysFile;
+    HeadlessOptions headlessOptions;
+    std::string traceFile;
+    std::string show;  // --show: a display name, or "demo"
+    std::string video;
+    VideoSize videoSize;
+    bool videoSizeGiven = false;
+    VideoQuality videoQuality = VideoQuality::Normal;
+    bool videoQualityGiven = false;
+    std::string videoFrom;  // "show", "start", or empty: show with --show
+    std::string poster;
+    int videoWorkers = 0;   // 0: chosen from the cores
+    std::string videoPart;  // a worker's part (hidden: the export starts its workers with it)
+    bool keysGiven = false;
+    bool maxSecondsGiven = false;
+    std::string folder = ".";  // where displays are saved and loaded
+    bool folderGiven = false;
+    bool userFolder = false;
+};
+
+// The options of `argv`, checked. --help and --version print and exit 0;
+// anything wrong is named on stderr and exits 2.
+Options parseArgs(int argc, char** argv);
+
+// The --help text, with the options' defaults filled in.
+std::string usage();
+
+// Names the fault on stderr and exits with `status` (2: a usage error).
+[[noreturn]] void fail(const std::string& message, int status = 2);
+
+}  // namespace sv
