@@ -74,6 +74,11 @@ std::optional<std::string> WindowThread::open(const WindowOptions& options) {
         SDL_VERSION(&wm.version);
         if (SDL_GetWindowWMInfo(window_.get(), &wm) && wm.subsystem == SDL_SYSWM_X11)
             x11WatchWindow(wm.info.x11.display, into, options.intoWindow != 0);
+        // SDL cuts its wait for events short (a frame handed over) with a
+        // message to its newest window, which only the window's maker
+        // hears: a hidden window of our own is the newest.
+        wakeup_.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+        if (!wakeup_) return std::string(SDL_GetError());
     } else {
         const bool fullscreen = options.fullscreen || options.screensaver;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -113,6 +118,7 @@ WindowThread::~WindowThread() {
     texture_.reset();
     renderer_.reset();
     window_.reset();
+    wakeup_.reset();
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 

@@ -71,6 +71,7 @@ private:
     std::optional<int> presents_;
     bool initialised_ = false;
     WindowPtr window_;
+    WindowPtr wakeup_;  // drawing into another's window: what wakes the event wait
     RendererPtr renderer_;
     TexturePtr texture_;              // the picture, at its size in the window
     std::optional<Screen> current_;   // the latest screen taken from the program
