@@ -83,13 +83,16 @@ std::optional<std::string> WindowThread::open(const WindowOptions& options) {
         const bool fullscreen = options.fullscreen || options.screensaver;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_.reset(
-            SDL_CreateWindow("STARVELLO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags));
+        SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), 960, 720};
+        // The saver's window covers the screen even where no window
+        // manager makes it full screen.
+        if (options.screensaver && SDL_GetDisplayBounds(0, &place) == 0) flags |= SDL_WINDOW_BORDERLESS;
+        window_.reset(SDL_CreateWindow("STARVELLO", place.x, place.y, place.w, place.h, flags));
         if (!window_) return std::string(SDL_GetError());
         SDL_SetWindowMinimumSize(window_.get(), 320, 240);
         // The window's own icon, for window lists and task switchers (SDL copies it).
-        if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(IconPixels), IconSize,
-                                                                   IconSize, 32, IconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+        if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<unsigned char*>(IconPixels), IconSize, IconSize, 32, IconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
             SDL_SetWindowIcon(window_.get(), icon);
             SDL_FreeSurface(icon);
         }
@@ -204,7 +207,7 @@ bool WindowThread::endsScreensaver(const SDL_Event& event) {
     case SDL_MOUSEWHEEL:
     case SDL_FINGERDOWN: return true;
     case SDL_MOUSEMOTION: {
-        // The pointer's first report is where it stood when the window
+        // The pointer's first report is where it stood as the window
         // opened; a move of a few pixels from there (a desk knocked) is not
         // someone back.
         constexpr int Slack = 8;

@@ -80,13 +80,13 @@ private:
     RgbImage image_;                  // it, rendered
     std::optional<RowSpan> changed_;  // rows of image_ not yet in the texture
     PictureScaler scaler_;
-    std::optional<RowSpan> uploaded_;  // picture rows uploaded for this present
-    bool software_ = false;            // SDL's software renderer
-    bool stale_ = false;               // the window needs presenting
-    bool wholeWindow_ = true;          // all of it, not just changed rows
-    bool integerScale_ = false;        // whole multiples of 320 x 240 only
-    bool screensaver_ = false;         // keys go nowhere
-    bool endOnInput_ = false;          // a key, a click or a move closes it
+    std::optional<RowSpan> uploaded_;   // picture rows uploaded for this present
+    bool software_ = false;             // SDL's software renderer
+    bool stale_ = false;                // the window needs presenting
+    bool wholeWindow_ = true;           // all of it, not just changed rows
+    bool integerScale_ = false;         // whole multiples of 320 x 240 only
+    bool screensaver_ = false;          // keys go nowhere
+    bool endOnInput_ = false;           // a key, a click or a move closes it
     std::optional<SDL_Point> pointer_;  // where the pointer was first seen
 };
 

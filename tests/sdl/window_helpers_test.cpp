@@ -15,14 +15,13 @@ TEST(PictureRect, TheLargestFourByThreeThatFitsCentredInTheWindow) {
         PixelRect expected;
     };
     const std::vector<Case> cases = {
-        {960, 720, {0, 0, 960, 720}},                                   // the default window
-        {1100, 700, {83, 0, 933, 700}},                                 // wide: the height filled
-        {1920, 1080, {240, 0, 1440, 1080}},                             // full HD
-        {3840, 2160, {480, 0, 2880, 2160}},                             // 4K
-        {1000, 2000, {0, 625, 1000, 750}},                              // tall: the width filled
-        {701, 526, {0, 0, 701, 526}},                                   // 525.75 rows, rounded
-        {200, 300, {0, 75, 200, 150}},       {400, 100, {133, 0, 133, 100}},
-        {0, 720, {}},                        {720, -1, {}},             // minimised
+        {960, 720, {0, 0, 960, 720}},        // the default window
+        {1100, 700, {83, 0, 933, 700}},      // wide: the height filled
+        {1920, 1080, {240, 0, 1440, 1080}},  // full HD
+        {3840, 2160, {480, 0, 2880, 2160}},  // 4K
+        {1000, 2000, {0, 625, 1000, 750}},   // tall: the width filled
+        {701, 526, {0, 0, 701, 526}},        // 525.75 rows, rounded
+        {200, 300, {0, 75, 200, 150}},      {400, 100, {133, 0, 133, 100}}, {0, 720, {}}, {720, -1, {}},  // minimised
     };
     for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }
