@@ -10,8 +10,8 @@
 
 namespace sv {
 
-VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow,
-                         const std::optional<PartArgument>& part, std::vector<std::string> args, std::string program,
+VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, const std::optional<PartArgument>& part,
+                         std::vector<std::string> args, std::string program,
                          const volatile std::sig_atomic_t& interrupted)
     : poster_(o.poster) {
     if (o.video.empty()) return;
@@ -39,9 +39,8 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow,
     const std::int64_t frames = fromShow ? (plan.start >= 0 && plan.end > plan.start ? plan.end - plan.start : 0)
                                 : o.maxSecondsGiven ? 0
                                                     : plan.runFrames;
-    const SegmentPlan segments = frames > 0 && !o.keysGiven && !part
-                                     ? planSegments(frames, usableCores(), o.videoWorkers)
-                                     : SegmentPlan{};
+    const SegmentPlan segments =
+        frames > 0 && !o.keysGiven && !part ? planSegments(frames, usableCores(), o.videoWorkers) : SegmentPlan{};
     if (part) {
         settings.part = part->part;
         settings.threads = part->threads;

@@ -11,8 +11,8 @@
 // Threads 0 means every core, workers 0 as many as the program chooses.
 // Prints one row per thread count, then one per worker count.
 #include "app/show_plan.h"
+#include "app/show_script.h"
 #include "hosts/headless/headless.h"
-#include "hosts/headless/show_script.h"
 #include "machine/machine.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"

@@ -47,6 +47,13 @@ double value(const std::string& digits) {
 constexpr int ListTop = 5;
 constexpr int ListRows = 13;
 
+// The tools are listed on the left, one a row from row ToolsTop on, the
+// stop line below the last, and the instructions from row HelpTop on.
+constexpr int ToolsTop = 5;
+constexpr int StopRow = ToolsTop + ToolCount;
+constexpr int HelpTop = 20;
+static_assert(StopRow < HelpTop, "the tools and the stop line must fit above the instructions");
+
 class ConstructionSet {
 public:
     ConstructionSet(State& state, Machine& machine) : s_(state), m_(machine) {}
@@ -78,16 +85,16 @@ private:
         at(3, 5, 3, "These are your Fireworks Tools.");
         for (int t = 1; t <= ToolCount; ++t) {
             m_.color(2, 0);
-            m_.locate(4 + t, 7);
+            m_.locate(ToolsTop + t - 1, 7);
             m_.printUsing("##", t);
             m_.print(") " + s_.tool(t).name);
         }
-        at(18, 7, 2, "99) stop");
-        at(20, 1, 3, "Program your display by entering a number.");
-        at(21, 1, 3, "Enter 99 to stop.  You may have up to 50");
-        at(22, 1, 3, "routines. On Multiple routines you will be ");
-        at(23, 1, 3, "asked how many. Try 20 to 30 on small ");
-        at(24, 1, 3, "routines, try 6 to 10 on large.");
+        at(StopRow, 7, 2, "99) stop");
+        at(HelpTop, 1, 3, "Program your display by entering a number.");
+        at(HelpTop + 1, 1, 3, "Enter 99 to stop.  You may have up to 50");
+        at(HelpTop + 2, 1, 3, "routines. On Multiple routines you will be ");
+        at(HelpTop + 3, 1, 3, "asked how many. Try 20 to 30 on small ");
+        at(HelpTop + 4, 1, 3, "routines, try 6 to 10 on large.");
         at(3, 40, 3, "Here's your Programmed Display so far.");
         at(20, 51, 12, "Estimated Run Time ");
         at(21, 52, 12, "    0 Seconds");

@@ -1,6 +1,7 @@
 #include "editing/unsaved_display.h"
 
 #include "machine/memory_image.h"
+#include "shell/skylines.h"
 
 #include <algorithm>
 #include <utility>
@@ -34,7 +35,7 @@ bool UnsavedDisplay::unsaved(const State& state) const {
     const DisplayFile display = displayFromState(state);
     if (display.routines.empty() || display.routines == ready_) return false;
     if (!keptDisplay_ || display != *keptDisplay_) return true;
-    if (display.skyline != "4") return false;
+    if (!skylines::drawnByUser(display.skyline)) return false;
     // A hand-drawn skyline is kept when the last picture stored or read is it.
     const auto picture = state.images.bank(Slot::UserSkyline).bytes;
     const std::size_t n = std::min(picture.size(), keptSkyline_.size());

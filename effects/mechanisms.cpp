@@ -73,6 +73,19 @@ void lockstepClimb(Fx& fx, std::span<Rocket> rockets, double radius, Pause pause
 
 void apexCap(Fx& fx, int x, int y) { fx.copyPut(Slot::ApexCap, x, y); }
 
+void launchTogether(Fx& fx, std::span<Rocket> rockets, Pause pause) {
+    lockstepClimb(fx, rockets, 175, pause);
+    for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+}
+
+std::array<Rocket, 2> twinLaunch(Fx& fx, Pause pause) {
+    auto rockets = sideRockets(fx, 147, 157);
+    rockets[0].colour = headColour(fx, 3);
+    rockets[1].colour = headColour(fx, 2);
+    launchTogether(fx, rockets, pause);
+    return rockets;
+}
+
 std::array<Stage, 3> burstOpening(int stage2Dy) {
     return {Stage{Slot::Opening1, -10, -10}, Stage{Slot::Opening2, -20, stage2Dy}, Stage{Slot::Opening3, -35, -30}};
 }

@@ -94,6 +94,15 @@ void lockstepClimb(Fx& fx, std::span<Rocket> rockets, double radius, Pause pause
 // The apex cap, copy-put over a rocket head.
 void apexCap(Fx& fx, int x, int y);
 
+// The launch of the rockets fired together from the middle of the skyline:
+// they climb in lockstep on arcs of radius 175, `pause` after each row, and
+// each gets the apex cap over its head.
+void launchTogether(Fx& fx, std::span<Rocket> rockets, Pause pause);
+// The twin launch of Two Bursts and Two Stars: the side rockets from columns
+// 147 and 157, head colours round(3r) with a 0 becoming 3 on the left and 2
+// on the right, launched together. Returns them as their climbs ended.
+std::array<Rocket, 2> twinLaunch(Fx& fx, Pause pause);
+
 // A stage of an opening: its image and its corner relative to the burst point.
 struct Stage {
     Slot bank{};

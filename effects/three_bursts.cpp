@@ -20,9 +20,7 @@ void threeBursts(State& state, Machine& machine) {
         rockets[2].height = roundi(125.0f + 25.0f * fx.r());
         const int zeroBecomes[3] = {3, 1, 2};
         for (int i = 0; i < 3; ++i) rockets[i].colour = headColour(fx, zeroBecomes[i]);
-
-        lockstepClimb(fx, rockets, 175, stepPasses);
-        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+        launchTogether(fx, rockets, stepPasses);
 
         int px[3], py[3];
         for (int i = 0; i < 3; ++i) {

@@ -12,12 +12,7 @@ void twoBursts(State& state, Machine& machine) {
     const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
-        auto rockets = sideRockets(fx, 147, 157);
-        rockets[0].colour = headColour(fx, 3);
-        rockets[1].colour = headColour(fx, 2);
-
-        lockstepClimb(fx, rockets, 175, stepPasses);
-        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+        const auto rockets = twinLaunch(fx, stepPasses);
 
         const long stagePasses = fx.calibrationTime() < 0.3f ? 8L * stepPasses : 2L * stepPasses;
         int px[2], py[2];

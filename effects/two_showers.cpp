@@ -14,9 +14,7 @@ void twoShowers(State& state, Machine& machine) {
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
         auto rockets = sideRockets(fx, 145, 155);  // both heads in colour 3
-
-        lockstepClimb(fx, rockets, 175, stepPasses);
-        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+        launchTogether(fx, rockets, stepPasses);
 
         const long stagePasses = 2L * stepPasses;
         int px[2], py[2];

@@ -14,12 +14,7 @@ void twoStars(State& state, Machine& machine) {
     const int n = repeatsToRun(state.currentRepeat());
     for (int rep = 0; rep < n; ++rep) {
         fx.reseed();
-        auto rockets = sideRockets(fx, 147, 157);
-        rockets[0].colour = headColour(fx, 3);
-        rockets[1].colour = headColour(fx, 2);
-
-        lockstepClimb(fx, rockets, 175, climbPause);
-        for (const Rocket& r : rockets) apexCap(fx, r.x - 2, 183 - r.height);
+        const auto rockets = twinLaunch(fx, climbPause);
 
         int px[2], py[2];
         for (int i = 0; i < 2; ++i) {

@@ -88,8 +88,9 @@ struct Corner {
 };
 
 // The skylines' pieces, in the order of their slots.
-constexpr std::array<Corner, 5> NewYorkCorners = {{{0, 160}, {86, 180}, {150, 192}, {225, 160}, {257, 170}}};
-constexpr std::array<Corner, 5> SanFranciscoCorners = {{{0, 160}, {81, 185}, {140, 175}, {282, 160}, {238, 188}}};
+inline constexpr std::array<Corner, 5> NewYorkCorners = {{{0, 160}, {86, 180}, {150, 192}, {225, 160}, {257, 170}}};
+inline constexpr std::array<Corner, 5> SanFranciscoCorners = {
+    {{0, 160}, {81, 185}, {140, 175}, {282, 160}, {238, 188}}};
 
 // The flag's pieces around its centre (160, 100); the lower piece goes twice.
 constexpr Corner FlagUpperLeftCorner = {96, 58};

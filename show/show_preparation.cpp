@@ -22,6 +22,8 @@ std::string askYesNo(Machine& machine) {
 // The rest of the preparation, once the answers are in: the sparkle over
 // the sky, the scene restored, the speed calibrated.
 Step openShow(State& state, Machine& machine) {
+    // From here the scene is the show's (the page's screen reader hears it so).
+    machine.describe("the show is running");
     openingSparkle(state, machine);
     // Wipes the sparkle and anything printed after the snapshot.
     restoreScene(state, machine);

@@ -37,17 +37,18 @@ inline void writePicture(std::span<std::uint8_t> slot, int n, int w, int h) {
         }
 }
 
-inline std::pair<int, int> pictureSize(int n, int capacity) {
-    if (n == 23 || n == 24) return {64, 42};
-    if (n == 25) return {68, 42};
+inline std::pair<int, int> pictureSize(Slot slot, int capacity) {
+    if (slot == Slot::FlagUpperRight || slot == Slot::FlagUpperLeft) return {64, 42};
+    if (slot == Slot::FlagLower) return {68, 42};
     const int w = 24;
     return {w, std::min(30, (capacity - 4) / 6)};
 }
 
 struct EffectRig : Rig {
     EffectRig() {
-        for (int n = 1; n <= 26; ++n) {
-            auto [w, h] = pictureSize(n, ImageArea::capacity(n));
+        // The effects' slots: all before the skylines' pieces.
+        for (int n = 1; n < slotNumber(Slot::NewYork1); ++n) {
+            auto [w, h] = pictureSize(static_cast<Slot>(n), ImageArea::capacity(n));
             writePicture(state.images.slot(n), n, w, h);
         }
         machine->graphicsMode();

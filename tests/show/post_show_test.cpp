@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace sv::test {
 namespace {
 
@@ -79,8 +77,7 @@ TEST(PostShow, MenuScreen) {
     EXPECT_EQ(screen.mode(), ScreenMode::Text40);
     const std::string golden = testFile("golden/post_show_menu");
     // STARVELLO_REGOLD=1 rewrites the golden files (as compareGolden does), on purpose only.
-    if (const char* regold = std::getenv("STARVELLO_REGOLD"); regold && std::string(regold) == "1")
-        writeDump(screen, testFile("golden"), "post_show_menu");
+    if (regolding()) writeDump(screen, testFile("golden"), "post_show_menu");
     EXPECT_EQ(dumpText(screen), readAll(golden + ".txt"));
     EXPECT_EQ(dumpAttributes(screen), readAll(golden + ".attr"));
     writeDump(screen, rig.dir.path.string(), "post_show_menu");

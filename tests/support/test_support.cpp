@@ -34,10 +34,15 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
+bool regolding() {
+    const char* regold = std::getenv("STARVELLO_REGOLD");
+    return regold && std::string_view(regold) == "1";
+}
+
 std::string compareGolden(const Screen& screen, const std::string& name) {
     std::string path = testFile("golden/" + name + ".png");
     RgbImage now = screen.render(true);
-    if (const char* regold = std::getenv("STARVELLO_REGOLD"); regold && std::string(regold) == "1") {
+    if (regolding()) {
         std::filesystem::create_directories(testFile("golden"));
         return writePng(path, now) ? "" : "cannot write " + path;
     }
@@ -62,7 +67,7 @@ std::string compareGolden(const Screen& screen, const std::string& name) {
 
 std::string compareGoldenText(const std::string& text, const std::string& name) {
     const std::string path = testFile("golden/" + name);
-    if (const char* regold = std::getenv("STARVELLO_REGOLD"); regold && std::string(regold) == "1") {
+    if (regolding()) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
@@ -124,10 +129,10 @@ bool FaultyFiles::remove(const std::string& name) {
     return DiskFiles::remove(name);
 }
 
-std::vector<std::string> FaultyFiles::list(std::string_view pattern) {
+std::optional<std::vector<std::string>> FaultyFiles::list(std::string_view pattern) {
     auto names = DiskFiles::list(pattern);
-    if (!vanishing.empty() && std::find(names.begin(), names.end(), vanishing) == names.end())
-        names.push_back(vanishing);
+    if (names && !vanishing.empty() && std::find(names->begin(), names->end(), vanishing) == names->end())
+        names->push_back(vanishing);
     return names;
 }
 

@@ -43,7 +43,7 @@ public:
     bool write(const std::string& name, std::string_view data) override;
     bool writeAll(std::span<const FileData> files) override;
     bool remove(const std::string& name) override;
-    std::vector<std::string> list(std::string_view pattern) override;
+    std::optional<std::vector<std::string>> list(std::string_view pattern) override;
 
 protected:
     void renamed(const std::string& name) override;
@@ -83,6 +83,10 @@ std::string bankPath();
 // A test data file under tests/.
 std::string testFile(const std::string& relative);
 std::string readAll(const std::string& path);
+
+// Whether STARVELLO_REGOLD=1 in the environment asks for the golden files to
+// be written again rather than compared (on purpose only).
+bool regolding();
 
 // Compares the screen's rendering with tests/golden/NAME.png exactly (blinking
 // text in its visible phase). With STARVELLO_REGOLD=1 in the environment it

@@ -1,4 +1,4 @@
-#include "hosts/headless/show_script.h"
+#include "app/show_script.h"
 
 namespace sv {
 
