@@ -74,7 +74,8 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// A name that stays inside the folder (see DiskFiles).
+// A name that stays inside the folder (see DiskFiles). Mended: the original
+// used the name as typed, so "../x" reached outside the folder.
 bool usableName(const std::string& name) {
     return !name.empty() && name.find('\0') == std::string::npos && name.find('/') == std::string::npos &&
            name != "." && name != "..";
