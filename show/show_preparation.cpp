@@ -45,6 +45,8 @@ Step prepareShow(State& state, Machine& machine) {
     machine.locate(14, 11);
     machine.print("CONTINUOUS ??? (y/n)", true);
     state.continuousAnswer = askYesNo(machine);
+    // From here the scene is the show's (the page's screen reader hears it so).
+    machine.describe("the show is running");
 
     openingSparkle(state, machine);
     // Wipes the sparkle and the questions printed after the snapshot.
