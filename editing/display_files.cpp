@@ -24,7 +24,18 @@ constexpr int ListColumn = 13;
 // The saved displays at the cursor, in fields of 13 columns (a long name
 // takes several), sorted by name.
 void listDisplays(Machine& machine) {
-    auto names = machine.listFiles("*.fir");
+    const auto listed = machine.listFiles("*.fir");
+    if (!listed) {
+        const auto& failure = machine.files().lastFailure();
+        if (failure.missing) {
+            machine.print("The folder of displays is gone.", true);
+        } else {
+            machine.print("The displays cannot be listed:", true);
+            machine.print(failure.reason, true);
+        }
+        return;
+    }
+    auto names = *listed;
     if (names.empty()) {
         machine.print("No saved displays.", true);
         return;
@@ -78,6 +89,8 @@ std::optional<SavedDisplay> readDisplay(Files& files, const std::string& name, s
     if (name.size() > Machine::MaxInputLine) return refuse("the name is too long for the load prompt");
     for (char c : name)
         if (static_cast<unsigned char>(c) < 32) return refuse("the name has characters the load prompt does not take");
+    // A save killed part-way is finished or undone first.
+    files.settle();
     const auto text = files.read(name + ".fir", MaxDisplayFileBytes);
     if (!text) return refuse(files.lastFailure().missing ? "no such display" : files.lastFailure().reason);
     std::string why;

@@ -364,7 +364,7 @@ void Machine::waitPass() {
 
 // --- files
 
-std::vector<std::string> Machine::listFiles(std::string_view pattern) {
+std::optional<std::vector<std::string>> Machine::listFiles(std::string_view pattern) {
     service();
     return files_.list(pattern);
 }

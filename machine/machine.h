@@ -128,7 +128,8 @@ public:
     void waitPass();
 
     // --- files ---
-    std::vector<std::string> listFiles(std::string_view pattern);
+    // nullopt when the folder cannot be listed: files().lastFailure() says why.
+    std::optional<std::vector<std::string>> listFiles(std::string_view pattern);
     // Both fail with "cannot load NAME: REASON" or "cannot save NAME: REASON";
     // a missing file's reason is `missing`. A file longer than `limit` is
     // refused unread.
