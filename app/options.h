@@ -31,6 +31,11 @@ struct Options {
     std::string folder = ".";  // where displays are saved and loaded
     bool folderGiven = false;
     bool userFolder = false;
+    std::string link;  // --link: the display whose link to print
+    std::string pageUrl;
+    bool pageUrlGiven = false;
+    bool qr = false;
+    std::string qrFile;  // --qr FILE.png; empty: the terminal
 };
 
 // The options of `argv`, checked. --help and --version print and exit 0;
