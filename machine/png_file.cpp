@@ -22,8 +22,8 @@ void flushFile(png_structp png) { std::fflush(static_cast<std::FILE*>(png_get_io
 // to here, past nothing that needs destroying but its two handles.
 bool encode(const std::string& path, int width, int height, int channels, std::span<const std::uint8_t> bytes) {
     if (width <= 0 || height <= 0 ||
-        bytes.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                            static_cast<std::size_t>(channels))
+        bytes.size() !=
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels))
         return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
