@@ -304,8 +304,8 @@ std::optional<std::string> readOpen(int fd, std::size_t limit, Failure* why) {
 // as its temporary one (every name but the last is linked in, so both stay
 // until the write has ended), or the file the writer knows it made.
 bool placedByWriter(int dir, const Entry& e) {
-    struct stat at {
-    }, temp{};
+    struct stat at {};
+    struct stat temp {};
     if (!ownFile(dir, e.name, &at)) return false;
     if (ownFile(dir, e.temp, &temp) && sameFile(at, temp)) return true;
     return e.ino != 0 && at.st_dev == e.dev && at.st_ino == e.ino;
@@ -400,8 +400,9 @@ JournalRead readJournal(std::string_view text, std::string_view stem) {
 // lock taken here means no writer is left; a lock that cannot be taken (or a
 // file system without locks) leaves the journal as it is.
 void settleJournal(int dir, const std::string& journal) {
-    struct stat named {
-    }, opened{}, now{};
+    struct stat named {};
+    struct stat opened {};
+    struct stat now {};
     if (!ownFile(dir, journal, &named)) return;
     constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     Fd fd(::openat(dir, journal.c_str(), O_RDWR | Flags));
