@@ -4,6 +4,7 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/screensaver.h"
+#include "app/share_link.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "machine/files.h"
 #include "machine/machine.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // screen, or the export's message) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     sv::Options o = sv::parseArgs(argc, argv);
+    if (!o.link.empty()) return sv::printLink(o);
     if (o.headless) return sv::runHeadless(std::move(o), std::span<char* const>(argv, static_cast<std::size_t>(argc)));
 
     std::string error;

@@ -31,6 +31,7 @@ constexpr std::string_view UsageText =
     "                 [--show NAME|demo] [--video FILE.mp4|FILE.webm] [--video-size WxH]\n"
     "                 [--video-quality small|normal|high] [--video-from show|start] [--poster FILE.png]\n"
     "                 [--video-workers N]\n"
+    "       starvello --link NAME [--page-url URL] [--qr [FILE.png]] [--folder DIR | --user-folder]\n"
     "       starvello --help | --version\n"
     "\n"
     "  --fullscreen          start in full screen (Alt+Enter toggles)\n"
@@ -62,6 +63,7 @@ constexpr std::string_view UsageText =
     "  --show NAME | demo    instead of a script: run display NAME (or the demo) once with its music,\n"
     "                        ending at its menu; --keys then follow once that menu waits. NAME may\n"
     "                        end in .fir and may have a folder (the run then works in that folder)\n"
+    "  --show LINK           the same for a display's link: all of it, or #... alone\n"
     "  --video FILE          record the run at {frame-rate} frames per virtual second with its sound:\n"
     "                        .mp4 (H.264, AAC) or .webm (VP9, Opus), a chapter per routine\n"
     "  --video-size WxH      4:3 with the width a multiple of 80 (default {video-size}), or 16:9 with\n"
@@ -75,7 +77,12 @@ constexpr std::string_view UsageText =
     "  --poster FILE.png     with --video: the busiest moment of the video, as a picture of its size\n"
     "  --video-workers N     encoders at once, each its own stretch of the video (default: one per\n"
     "                        core); 1: a single encoder. A run with --keys, or one cut short by\n"
-    "                        --max-seconds, always has a single encoder\n";
+    "                        --max-seconds, always has a single encoder\n"
+    "  --link NAME           print the link that opens display NAME in the web page and plays it\n"
+    "                        (NAME as for --show); a warning when it is too long for some chat apps\n"
+    "  --page-url URL        the page the link opens (else $STARVELLO_PAGE_URL; without either,\n"
+    "                        the link's #... alone)\n"
+    "  --qr [FILE.png]       with --link: the link as a QR code too, in the terminal, or as a picture\n";
 
 }  // namespace
 
@@ -230,6 +237,20 @@ Options parseArgs(int argc, char** argv) {
             long n = std::strtol(v.c_str(), &end, 10);
             if (end == v.c_str() || *end || n < 1 || n > 64) fail("--video-workers wants a number from 1 to 64");
             o.videoWorkers = static_cast<int>(n);
+        } else if (a == "--link") {
+            o.link = value();
+            if (o.link.empty()) fail("--link wants a display name");
+        } else if (a == "--page-url") {
+            o.pageUrl = value();
+            o.pageUrlGiven = true;
+        } else if (a == "--qr") {
+            o.qr = true;
+            // A picture when a .png name follows; the terminal otherwise.
+            if (i + 1 < args.size() && args[i + 1].size() > 4 &&
+                args[i + 1].compare(args[i + 1].size() - 4, 4, ".png") == 0) {
+                o.qrFile = args[++i];
+                if (!hasBaseName(o.qrFile, ".png")) fail("--qr: " + o.qrFile + ": the name must end in .png");
+            }
         } else if (a == "--video-part") {
             o.videoPart = value();
             if (!parsePartArgument(o.videoPart)) fail("--video-part: not a part of a video");
@@ -257,8 +278,8 @@ Options parseArgs(int argc, char** argv) {
     if (!o.screensaver && !o.saver.displays.empty())
         fail("unexpected " + o.saver.displays.front() + ": displays to play go with --screensaver\n" + usage());
     if (!o.screensaver && saverOnly) fail("--shuffle, --sound, -root and -window-id need --screensaver");
-    if (o.screensaver && (!o.show.empty() || !o.video.empty()))
-        fail("--screensaver plays shows of its own: --show and --video do not go with it");
+    if (o.screensaver && (!o.show.empty() || !o.video.empty() || !o.link.empty()))
+        fail("--screensaver plays shows of its own: --show, --video and --link do not go with it");
     if (o.integerScale && o.headless) fail("--integer-scale is for the window, not --headless");
     // The saver reads displays and writes nothing: a folder it cannot read
     // is its to report, and it plays the demo instead.
@@ -275,6 +296,9 @@ Options parseArgs(int argc, char** argv) {
                         !o.headlessOptions.audioFile.empty() || !o.traceFile.empty() || !o.show.empty() ||
                         !o.video.empty() || o.videoSizeGiven || o.videoQualityGiven || !o.videoFrom.empty() ||
                         !o.poster.empty() || o.videoWorkers > 0;
+    if (!o.link.empty() && (o.headless || headlessOnly || o.fullscreen || o.mute))
+        fail("--link prints a link and runs nothing: it takes only --page-url, --qr, --folder and --user-folder");
+    if ((o.qr || o.pageUrlGiven) && o.link.empty()) fail("--page-url and --qr need --link");
     if (headlessOnly && !o.headless)
         fail("--keys, --out, --notes, --audio, --trace, --show and --video need --headless");
     if (o.videoSizeGiven && o.video.empty()) fail("--video-size needs --video");

@@ -46,6 +46,11 @@ struct Options {
     bool integerScale = false;
     bool screensaver = false;
     SaverOptions saver;
+    std::string link;  // --link: the display whose link to print
+    std::string pageUrl;
+    bool pageUrlGiven = false;
+    bool qr = false;
+    std::string qrFile;  // --qr FILE.png; empty: the terminal
 };
 
 // The options of `argv`, checked. --help and --version print and exit 0;
