@@ -1,8 +1,8 @@
 #include "app/video_export.h"
 
 #include "app/video_workers.h"
-#include "hosts/headless/dump.h"
 #include "machine/output_file.h"
+#include "machine/png_file.h"
 #include "video/segments.h"
 
 #include <sys/statvfs.h>
