@@ -4,6 +4,7 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/share_link.h"
+#include "editing/display_link.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "machine/files.h"
 #include "machine/machine.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     if (!o.link.empty()) return sv::printLink(o);
     if (o.headless) return sv::runHeadless(std::move(o), std::span<char* const>(argv, static_cast<std::size_t>(argc)));
 
+    // A bad link is named before any window opens.
+    const sv::SavedDisplay shared = o.open.empty() ? sv::SavedDisplay{} : sv::openedLink(o.open);
     std::string error;
     auto backend = sv::makeWindowBackend({o.fullscreen, o.mute}, error);
     if (!backend) {
@@ -38,7 +41,12 @@ int main(int argc, char** argv) {
     {
         sv::Machine machine(*backend, files);
         try {
-            sv::run(*state, machine);
+            sv::Step first = sv::Step::Title;
+            if (!o.open.empty()) {
+                sv::openSharedDisplay(shared, *state, machine);
+                first = sv::Step::LinkSummary;
+            }
+            sv::run(*state, machine, first);
         } catch (const sv::ProgramEnd& end) {
             program = end.program;
         } catch (const sv::BankMissing& e) {

@@ -32,6 +32,7 @@ struct Options {
     bool folderGiven = false;
     bool userFolder = false;
     std::string link;  // --link: the display whose link to print
+    std::string open;  // --open: a link to start at
     std::string pageUrl;
     bool pageUrlGiven = false;
     bool qr = false;

@@ -18,17 +18,22 @@ std::string askYesNo(Machine& machine) {
     }
 }
 
-}  // namespace
+// The answers given beforehand; empty: the question is asked.
+struct Answers {
+    std::string music, continuous;
+};
 
-Step prepareShow(State& state, Machine& machine) {
+Step prepare(State& state, Machine& machine, const Answers& given) {
     if (state.routineCount <= 0) return Step::MainMenu;
 
     sceneSetup(state, machine);
     machine.reseedFromTimer();
 
-    machine.locate(12, 13);
-    machine.print("MUSIC ??? (y/n) ", true);
-    state.musicAnswer = askYesNo(machine);
+    if (given.music.empty()) {
+        machine.locate(12, 13);
+        machine.print("MUSIC ??? (y/n) ", true);
+    }
+    state.musicAnswer = given.music.empty() ? askYesNo(machine) : given.music;
     if (state.musicAnswer == "y") {
         if (state.demoChosen()) {
             setDemoPlaylist(state);
@@ -42,9 +47,11 @@ Step prepareShow(State& state, Machine& machine) {
         }
     }
 
-    machine.locate(14, 11);
-    machine.print("CONTINUOUS ??? (y/n)", true);
-    state.continuousAnswer = askYesNo(machine);
+    if (given.continuous.empty()) {
+        machine.locate(14, 11);
+        machine.print("CONTINUOUS ??? (y/n)", true);
+    }
+    state.continuousAnswer = given.continuous.empty() ? askYesNo(machine) : given.continuous;
     // From here the scene is the show's (the page's screen reader hears it so).
     machine.describe("the show is running");
 
@@ -53,6 +60,14 @@ Step prepareShow(State& state, Machine& machine) {
     restoreScene(state, machine);
     calibrate(state, machine);
     return Step::RunShow;
+}
+
+}  // namespace
+
+Step prepareShow(State& state, Machine& machine) { return prepare(state, machine, {}); }
+
+Step linkShow(State& state, Machine& machine) {
+    return prepare(state, machine, {state.playlistLength > 0 ? "y" : "n", "n"});
 }
 
 }  // namespace sv
