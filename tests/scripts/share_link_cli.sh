@@ -54,7 +54,7 @@ grep -q "(s) save this display on disk" menu.txt || fail "--show #LINK does not 
 [ ! -e link.fir ] || fail "--show LINK stored the display"
 
 # --open starts where the page starts at the link: the summary, then a key.
-"$bin" --headless --open "#$frozen" --keys '{shot summary} {shot menu}' --out . >/dev/null || fail "--open"
+"$bin" --headless --open "#$frozen" --keys '{shot summary} {after 60}{shot menu}' --out . >/dev/null || fail "--open"
 grep -q "tap or press a key to play" summary.txt || fail "--open does not start at the summary"
 grep -q "(a) see this display again" menu.txt || fail "--open: a key does not play the show to its menu"
 [ ! -e link.fir ] || fail "--open stored the display"
