@@ -30,7 +30,7 @@ TEST(LinkSummary, ShowsTheDisplayThenAnyKeyPlaysItOnceWithItsSongs) {
     const struct {
         std::string fixture, key, music;
     } cases[] = {
-        {"drawn_skyline_v1", " ", "y"},  // two songs, a drawn skyline
+        {"drawn_skyline_v1", " ", "y"},   // two songs, a drawn skyline
         {"fifty_routines_v1", "d", "y"},  // "d" here is not the demo
         {"odd_values_v1", "x", "y"},
     };
