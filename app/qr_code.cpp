@@ -1,6 +1,6 @@
 #include "app/qr_code.h"
 
-#include "hosts/headless/dump.h"
+#include "machine/png_file.h"
 
 #include <qrencode.h>
 

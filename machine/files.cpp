@@ -96,7 +96,8 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// A name that stays inside the folder (see DiskFiles).
+// A name that stays inside the folder (see DiskFiles). Mended: the original
+// used the name as typed, so "../x" reached outside the folder.
 bool usableName(const std::string& name) {
     return !name.empty() && name.find('\0') == std::string::npos && name.find('/') == std::string::npos &&
            name != "." && name != "..";
@@ -134,9 +135,19 @@ private:
     int fd_;
 };
 
+constexpr const char* FolderGone = "the folder is gone";
+
+// The folder, or a closed Fd when it cannot be opened or has been deleted (a
+// current folder removed while the program runs still opens, with no links).
 Fd openFolder(const std::string& folder, Failure* why) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) setErrno(why);
+    struct stat st {};
+    if (!dir) {
+        setErrno(why);
+    } else if (::fstat(dir.get(), &st) != 0 || st.st_nlink == 0) {
+        setFailure(why, FolderGone);
+        return Fd();
+    }
     return dir;
 }
 
@@ -174,17 +185,20 @@ std::string newStem() {
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A regular file of this user's, itself and not through a link: the only
-// kind of file a journal's settling acts on.
-bool ownFile(int dir, const std::string& name, struct stat* found = nullptr) {
+// kind of file a journal's settling acts on. A backup may also be a link of
+// this user's (a link at a display's name is moved aside like a file); the
+// link itself is moved or removed, never what it points at.
+bool ownFile(int dir, const std::string& name, struct stat* found = nullptr, bool orLink = false) {
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid() ||
+        !(S_ISREG(st.st_mode) || (orLink && S_ISLNK(st.st_mode))))
         return false;
     if (found) *found = st;
     return true;
 }
 
-void removeOwn(int dir, const std::string& name) {
-    if (ownFile(dir, name)) ::unlinkat(dir, name.c_str(), 0);
+void removeOwn(int dir, const std::string& name, bool orLink = false) {
+    if (ownFile(dir, name, nullptr, orLink)) ::unlinkat(dir, name.c_str(), 0);
 }
 
 bool writeWhole(int fd, std::string_view data) {
@@ -210,9 +224,10 @@ bool renameNoReplace(int dir, const std::string& from, const std::string& to) {
     return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
 }
 
-// Where the write would fail, not replace: anything at the name but a
-// regular file or a link (a link is replaced, what it points at is never
-// touched), and a link to a folder, a FIFO or a device.
+// Whether a write may replace what stands at a name: nothing, a regular
+// file, or a link to one or to nothing (the link is replaced, what it points
+// at is never touched). A folder, a FIFO or a device, or a link to one, is
+// refused.
 bool replaceable(int dir, const std::string& name, Failure* why) {
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || setErrno(why);
@@ -289,8 +304,8 @@ std::optional<std::string> readOpen(int fd, std::size_t limit, Failure* why) {
 // as its temporary one (every name but the last is linked in, so both stay
 // until the write has ended), or the file the writer knows it made.
 bool placedByWriter(int dir, const Entry& e) {
-    struct stat at {
-    }, temp{};
+    struct stat at {};
+    struct stat temp {};
     if (!ownFile(dir, e.name, &at)) return false;
     if (ownFile(dir, e.temp, &temp) && sameFile(at, temp)) return true;
     return e.ino != 0 && at.st_dev == e.dev && at.st_ino == e.ino;
@@ -305,7 +320,7 @@ bool undo(int dir, const std::vector<Entry>& entries) {
     bool whole = true;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         const bool placed = placedByWriter(dir, *e);
-        if (!e->backup.empty() && ownFile(dir, e->backup)) {
+        if (!e->backup.empty() && ownFile(dir, e->backup, nullptr, true)) {
             const bool back = placed ? ::renameat(dir, e->backup.c_str(), dir, e->name.c_str()) == 0
                                      : renameNoReplace(dir, e->backup, e->name);
             whole = whole && back;
@@ -324,7 +339,7 @@ bool undo(int dir, const std::vector<Entry>& entries) {
 void finish(int dir, const std::vector<Entry>& entries, const std::string& journal, bool done) {
     if (!done && !undo(dir, entries)) return;
     for (const Entry& e : entries) {
-        if (!e.backup.empty()) removeOwn(dir, e.backup);
+        if (!e.backup.empty()) removeOwn(dir, e.backup, true);
         removeOwn(dir, e.temp);
     }
     removeOwn(dir, journal);
@@ -385,8 +400,9 @@ JournalRead readJournal(std::string_view text, std::string_view stem) {
 // lock taken here means no writer is left; a lock that cannot be taken (or a
 // file system without locks) leaves the journal as it is.
 void settleJournal(int dir, const std::string& journal) {
-    struct stat named {
-    }, opened{}, now{};
+    struct stat named {};
+    struct stat opened {};
+    struct stat now {};
     if (!ownFile(dir, journal, &named)) return;
     constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     Fd fd(::openat(dir, journal.c_str(), O_RDWR | Flags));
@@ -604,18 +620,16 @@ bool DiskFiles::remove(const std::string& name) {
 }
 
 std::optional<std::vector<std::string>> DiskFiles::list(std::string_view pattern) {
+    // `missing` here: the folder is gone.
     Failure why;
     Fd dir = openFolder(folder_, &why);
-    struct stat st {};
-    // A folder removed while the program runs opens (the current one) but
-    // holds nothing and has no links left.
-    if (dir && ::fstat(dir.get(), &st) == 0 && st.st_nlink == 0) setFailure(&why, "the folder is gone", true);
-    DIR* listing = dir && st.st_nlink != 0 ? ::fdopendir(::dup(dir.get())) : nullptr;
+    DIR* listing = dir ? ::fdopendir(::dup(dir.get())) : nullptr;
     if (!listing) {
-        if (dir && why.reason.empty()) setErrno(&why);
-        fail(why.reason, why.missing);
+        if (dir) setErrno(&why);
+        fail(why.reason, why.missing || why.reason == FolderGone);
         return std::nullopt;
     }
+    struct stat st {};
     std::string ext;
     if (pattern.size() > 1 && pattern.substr(0, 2) == "*.") ext = std::string(pattern.substr(1));
     std::vector<std::string> names;
@@ -623,16 +637,19 @@ std::optional<std::vector<std::string>> DiskFiles::list(std::string_view pattern
     while (const dirent* entry = ::readdir(listing)) {
         const std::string leaf = entry->d_name;
         // Regular files, or links to them.
-        if (::fstatat(dir.get(), leaf.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (ext.empty() || (leaf.size() > ext.size() && sameIgnoringCase(leaf.substr(leaf.size() - ext.size()), ext)))
+        if ((ext.empty() ||
+             (leaf.size() > ext.size() && sameIgnoringCase(leaf.substr(leaf.size() - ext.size()), ext))) &&
+            ::fstatat(dir.get(), leaf.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
             names.push_back(leaf);
         errno = 0;
     }
     const int error = errno;
     ::closedir(listing);
     if (error != 0) {
-        failWithErrno(error);
-        if (error == ENOENT) fail("the folder is gone", true);
+        if (error == ENOENT)
+            fail(FolderGone, true);
+        else
+            failWithErrno(error);
         return std::nullopt;
     }
     std::sort(names.begin(), names.end());

@@ -167,19 +167,32 @@ std::map<std::string, std::string> newPair(State& s) {
 }
 
 // An exception out of the write, with the picture renamed in and the
-// display file not yet: the earlier pair comes back, or for a new name no
-// file at all, and no temporary file stays.
+// display file not yet: the earlier pair comes back (a picture that was a
+// link comes back as the link), or for a new name no file at all, and no
+// temporary file stays. Saved whole, the link is replaced and nothing hidden
+// stays.
 TEST(FileFaults, AnythingThatStopsASaveBetweenItsRenamesPutsTheEarlierPairBack) {
-    for (bool earlier : {true, false}) {
-        Rig rig("yshow{enter}");
-        if (earlier) plantEarlier(rig);
-        setDisplay(rig.state, 5, 0x22);
-        rig.files->afterRename = [](const std::string& name) {
-            if (name == "show.sky") throw ProgramEnd{};
-        };
-        EXPECT_EQ(test::run(rig, Step::Save).end, test::RunResult::End::ProgramEnd);
-        const std::map<std::string, std::string> none;
-        EXPECT_EQ(folderOf(rig), earlier ? earlierPair() : none) << earlier;
+    enum class Earlier { Pair, None, LinkedPicture };
+    for (Earlier earlier : {Earlier::Pair, Earlier::None, Earlier::LinkedPicture}) {
+        for (bool stopped : {true, false}) {
+            Rig rig("yshow{enter}");
+            if (earlier != Earlier::None) plantEarlier(rig);
+            if (earlier == Earlier::LinkedPicture) {
+                std::filesystem::rename(rig.dir.file("show.sky"), rig.dir.file("picture"));
+                std::filesystem::create_symlink("picture", rig.dir.file("show.sky"));
+            }
+            const auto before = folderOf(rig);
+            setDisplay(rig.state, 5, 0x22);
+            if (stopped)
+                rig.files->afterRename = [](const std::string& name) {
+                    if (name == "show.sky") throw ProgramEnd{};
+                };
+            const auto end = test::run(rig, Step::Save).end;
+            EXPECT_EQ(end == test::RunResult::End::ProgramEnd, stopped);
+            auto saved = newPair(rig.state);
+            if (earlier == Earlier::LinkedPicture) saved["picture"] = EarlierSky;
+            EXPECT_EQ(folderOf(rig), stopped ? before : saved) << static_cast<int>(earlier) << stopped;
+        }
     }
 }
 

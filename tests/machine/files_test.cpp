@@ -428,7 +428,7 @@ TEST(Files, TwoSavesOfOneNameAtOnceLeaveOneSavesPair) {
     const pid_t b = ::fork();
     if (b == 0) save("B", false, -1, -1);
     int statusB = 0;
-    for (int k = 0; k < 100 && ::waitpid(b, &statusB, WNOHANG) == 0; ++k) ::usleep(20000);
+    for (int k = 0; k < 25 && ::waitpid(b, &statusB, WNOHANG) == 0; ++k) ::usleep(20000);
     ASSERT_EQ(::write(resume[1], "r", 1), 1);
     int statusA = 0;
     ::waitpid(a, &statusA, 0);

@@ -5,6 +5,7 @@
 #include "hosts/headless/dump.h"
 #include "hosts/headless/headless.h"
 #include "machine/machine.h"
+#include "machine/png_file.h"
 #include "shell/state.h"
 #include "shell/steps.h"
 
