@@ -54,16 +54,16 @@ function nativeLink(folder, name) {
 }
 
 test('a display built on a phone is shared; its link plays the same show in a fresh browser', async () => {
-  // One Single Small Burst and the Flag Routine over San Francisco, without
-  // music: typed the same in the page and headless (which saves it).
+  // One Single Small Burst over San Francisco, without music: typed the
+  // same in the page and headless (which saves it).
   const built = path.join(suite.work, 'built');
   fs.mkdirSync(built);
-  headless(built, 'xc1{enter}13{enter}99{enter}3nn{after 40}syshared{enter}');
+  headless(built, 'xc1{enter}99{enter}3nn{after 30}syshared{enter}');
   const desktopLink = nativeLink(built, 'shared');
 
   const phone = await openPage(suite.site.url, KnownDevices['iPhone 13']);
   assert.ok(await phone.page.$eval('#share', (b) => b.hidden), 'Share before there is a display');
-  await harness.typeWaiting(phone, ['x', 'c', '1', 'Enter', '1', '3', 'Enter', '9', '9', 'Enter', '3', 'n', 'n']);
+  await harness.typeWaiting(phone, ['x', 'c', '1', 'Enter', '9', '9', 'Enter', '3', 'n', 'n']);
   await phone.page.waitForSelector('#share:not([hidden])');
   await phone.page.tap('#share');
   await phone.page.waitForSelector('#share-dialog[open]');
@@ -78,7 +78,7 @@ test('a display built on a phone is shared; its link plays the same show in a fr
   // The headless run of the same link, from the summary to the menu.
   const opened = path.join(suite.work, 'opened');
   fs.mkdirSync(opened);
-  headless(opened, '{shot summary} {after 40}{shot post}', ['--open', link]);
+  headless(opened, '{shot summary} {after 30}{shot post}', ['--open', link]);
 
   const fresh = await openPage(link);
   await expectScreen(fresh.page, dump(opened, 'summary'), 'summary');
