@@ -1,6 +1,7 @@
 #include "app/headless_run.h"
 
 #include "app/output_checks.h"
+#include "app/screensaver.h"
 #include "app/share_link.h"
 #include "app/show_plan.h"
 #include "app/show_script.h"
@@ -154,7 +155,10 @@ int runHeadless(Options o, std::span<char* const> argv) {
             openSharedDisplay(shared, *state, machine);
             first = Step::LinkSummary;
         }
-        run(*state, machine, first);
+        if (o.screensaver)
+            runScreensaver(*state, machine, o.saver, std::cerr);
+        else
+            run(*state, machine, first);
     } catch (const ProgramEnd& end) {
         if (!end.program.empty()) std::cout << "run: " << end.program << "\n";
     } catch (const ScriptEnd&) {

@@ -3,6 +3,7 @@
 #include "app/exit_program.h"
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/screensaver.h"
 #include "app/share_link.h"
 #include "editing/display_link.h"
 #include "hosts/sdl/sdl_backend.h"
@@ -13,6 +14,7 @@
 #include "shell/steps.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -29,9 +31,12 @@ int main(int argc, char** argv) {
     // A bad link is named before any window opens.
     const sv::SavedDisplay shared = o.open.empty() ? sv::SavedDisplay{} : sv::openedLink(o.open);
     std::string error;
-    auto backend = sv::makeWindowBackend({o.fullscreen, o.mute}, error);
+    auto backend = sv::makeWindowBackend(o.screensaver ? sv::screensaverWindow(o, std::getenv("XSCREENSAVER_WINDOW"))
+                                                       : sv::WindowOptions{o.fullscreen, o.mute, o.integerScale},
+                                         error);
     if (!backend) {
-        std::cerr << "starvello: cannot open a window (" << error << "); try --headless\n";
+        std::cerr << "starvello: cannot open a window (" << error << ")" << (o.screensaver ? "" : "; try --headless")
+                  << "\n";
         return 1;
     }
     sv::DiskFiles files(o.folder);
@@ -46,7 +51,10 @@ int main(int argc, char** argv) {
                 sv::openSharedDisplay(shared, *state, machine);
                 first = sv::Step::LinkSummary;
             }
-            sv::run(*state, machine, first);
+            if (o.screensaver)
+                sv::runScreensaver(*state, machine, o.saver, std::cerr);
+            else
+                sv::run(*state, machine, first);
         } catch (const sv::ProgramEnd& end) {
             program = end.program;
         } catch (const sv::BankMissing& e) {

@@ -1,5 +1,6 @@
 // Show preparation: draws the scene, asks about music and continuous mode,
-// throws the opening sparkle, calibrates and hands over to the show runner.
+// throws the opening sparkle, calibrates and hands over to the show runner;
+// and the same without the questions, for the screensaver.
 #include "music/music_menu.h"
 #include "show/calibration.h"
 #include "show/opening_sparkle.h"
@@ -18,22 +19,29 @@ std::string askYesNo(Machine& machine) {
     }
 }
 
-// The answers given beforehand; empty: the question is asked.
-struct Answers {
-    std::string music, continuous;
-};
+// The rest of the preparation, once the answers are in: the sparkle over
+// the sky, the scene restored, the speed calibrated.
+Step openShow(State& state, Machine& machine) {
+    // From here the scene is the show's (the page's screen reader hears it so).
+    machine.describe("the show is running");
+    openingSparkle(state, machine);
+    // Wipes the sparkle and anything printed after the snapshot.
+    restoreScene(state, machine);
+    calibrate(state, machine);
+    return Step::RunShow;
+}
 
-Step prepare(State& state, Machine& machine, const Answers& given) {
+}  // namespace
+
+Step prepareShow(State& state, Machine& machine) {
     if (state.routineCount <= 0) return Step::MainMenu;
 
     sceneSetup(state, machine);
     machine.reseedFromTimer();
 
-    if (given.music.empty()) {
-        machine.locate(12, 13);
-        machine.print("MUSIC ??? (y/n) ", true);
-    }
-    state.musicAnswer = given.music.empty() ? askYesNo(machine) : given.music;
+    machine.locate(12, 13);
+    machine.print("MUSIC ??? (y/n) ", true);
+    state.musicAnswer = askYesNo(machine);
     if (state.musicAnswer == "y") {
         if (state.demoChosen()) {
             setDemoPlaylist(state);
@@ -47,27 +55,30 @@ Step prepare(State& state, Machine& machine, const Answers& given) {
         }
     }
 
-    if (given.continuous.empty()) {
-        machine.locate(14, 11);
-        machine.print("CONTINUOUS ??? (y/n)", true);
-    }
-    state.continuousAnswer = given.continuous.empty() ? askYesNo(machine) : given.continuous;
-    // From here the scene is the show's (the page's screen reader hears it so).
-    machine.describe("the show is running");
-
-    openingSparkle(state, machine);
-    // Wipes the sparkle and the questions printed after the snapshot.
-    restoreScene(state, machine);
-    calibrate(state, machine);
-    return Step::RunShow;
+    machine.locate(14, 11);
+    machine.print("CONTINUOUS ??? (y/n)", true);
+    state.continuousAnswer = askYesNo(machine);
+    return openShow(state, machine);
 }
 
-}  // namespace
-
-Step prepareShow(State& state, Machine& machine) { return prepare(state, machine, {}); }
+Step prepareUnattended(State& state, Machine& machine, double holdSeconds) {
+    if (state.routineCount <= 0) return Step::PostShow;
+    sceneSetup(state, machine);
+    machine.reseedFromTimer();
+    if (state.musicAnswer == "y") {
+        if (state.demoChosen())
+            setDemoPlaylist(state);
+        else
+            state.chosenSongs = state.playlistLength;  // none: no music
+    }
+    machine.pause(holdSeconds);
+    return openShow(state, machine);
+}
 
 Step linkShow(State& state, Machine& machine) {
-    return prepare(state, machine, {state.playlistLength > 0 ? "y" : "n", "n"});
+    state.musicAnswer = state.playlistLength > 0 ? "y" : "n";
+    state.continuousAnswer = "n";
+    return prepareUnattended(state, machine, 0);
 }
 
 }  // namespace sv
