@@ -1,6 +1,7 @@
 #include "app/headless_run.h"
 
 #include "app/output_checks.h"
+#include "app/screensaver.h"
 #include "app/share_link.h"
 #include "app/show_plan.h"
 #include "app/show_script.h"
@@ -148,7 +149,10 @@ int runHeadless(Options o, std::span<char* const> argv) {
     std::optional<std::string> failed;  // an output that could not be written
     bool withVideo = true;
     try {
-        run(*state, machine);
+        if (o.screensaver)
+            runScreensaver(*state, machine, o.saver, std::cerr);
+        else
+            run(*state, machine);
     } catch (const ProgramEnd& end) {
         if (!end.program.empty()) std::cout << "run: " << end.program << "\n";
     } catch (const ScriptEnd&) {
