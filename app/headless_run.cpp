@@ -117,6 +117,7 @@ int runHeadless(Options o, std::span<char* const> argv) {
         fail(e.what());
     }
     checkFiles(o, script);
+    const SavedDisplay shared = o.open.empty() ? SavedDisplay{} : openedLink(o.open);
     ShowPlan plan;
     const bool fromShow = !o.show.empty() && o.videoFrom != "start";
     std::unique_ptr<LinkedDisplayFiles> linked;
@@ -149,10 +150,15 @@ int runHeadless(Options o, std::span<char* const> argv) {
     std::optional<std::string> failed;  // an output that could not be written
     bool withVideo = true;
     try {
+        Step first = Step::Title;
+        if (!o.open.empty()) {
+            openSharedDisplay(shared, *state, machine);
+            first = Step::LinkSummary;
+        }
         if (o.screensaver)
             runScreensaver(*state, machine, o.saver, std::cerr);
         else
-            run(*state, machine);
+            run(*state, machine, first);
     } catch (const ProgramEnd& end) {
         if (!end.program.empty()) std::cout << "run: " << end.program << "\n";
     } catch (const ScriptEnd&) {

@@ -31,6 +31,7 @@ constexpr std::string_view UsageText =
     "                 [--show NAME|demo] [--video FILE.mp4|FILE.webm] [--video-size WxH]\n"
     "                 [--video-quality small|normal|high] [--video-from show|start] [--poster FILE.png]\n"
     "                 [--video-workers N]\n"
+    "       starvello --open LINK [options of the window or of --headless]\n"
     "       starvello --link NAME [--page-url URL] [--qr [FILE.png]] [--folder DIR | --user-folder]\n"
     "       starvello --help | --version\n"
     "\n"
@@ -78,6 +79,8 @@ constexpr std::string_view UsageText =
     "  --video-workers N     encoders at once, each its own stretch of the video (default: one per\n"
     "                        core); 1: a single encoder. A run with --keys, or one cut short by\n"
     "                        --max-seconds, always has a single encoder\n"
+    "  --open LINK           start as the web page does at that link: the display's summary, then any\n"
+    "                        key plays its show (the link's display is stored nowhere unless saved)\n"
     "  --link NAME           print the link that opens display NAME in the web page and plays it\n"
     "                        (NAME as for --show); a warning when it is too long for some chat apps\n"
     "  --page-url URL        the page the link opens (else $STARVELLO_PAGE_URL; without either,\n"
@@ -240,6 +243,8 @@ Options parseArgs(int argc, char** argv) {
         } else if (a == "--link") {
             o.link = value();
             if (o.link.empty()) fail("--link wants a display name");
+        } else if (a == "--open") {
+            o.open = value();
         } else if (a == "--page-url") {
             o.pageUrl = value();
             o.pageUrlGiven = true;
@@ -299,6 +304,7 @@ Options parseArgs(int argc, char** argv) {
     if (!o.link.empty() && (o.headless || headlessOnly || o.fullscreen || o.mute))
         fail("--link prints a link and runs nothing: it takes only --page-url, --qr, --folder and --user-folder");
     if ((o.qr || o.pageUrlGiven) && o.link.empty()) fail("--page-url and --qr need --link");
+    if (!o.open.empty() && !o.show.empty()) fail("--open and --show are two ways to start: give one");
     if (headlessOnly && !o.headless)
         fail("--keys, --out, --notes, --audio, --trace, --show and --video need --headless");
     if (o.videoSizeGiven && o.video.empty()) fail("--video-size needs --video");

@@ -47,6 +47,7 @@ struct Options {
     bool screensaver = false;
     SaverOptions saver;
     std::string link;  // --link: the display whose link to print
+    std::string open;  // --open: a link to start at
     std::string pageUrl;
     bool pageUrlGiven = false;
     bool qr = false;
