@@ -40,6 +40,16 @@ bool writableInPlace(const std::string& path) {
     return stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
 }
 
+// A name of a descriptor the program has open (its standard output, say):
+// written where it leads, a regular file included, as it was opened.
+bool namesADescriptor(std::string_view path) {
+    for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"})
+        if (path.starts_with(folder) && path.size() > folder.size() &&
+            path.find_first_not_of("0123456789", folder.size()) == std::string_view::npos)
+            return true;
+    return path == "/dev/stdout" || path == "/dev/stderr";
+}
+
 mode_t currentUmask() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -68,6 +78,10 @@ std::string OutputFile::open(const std::string& path, Devices devices) {
     discard();
     path_ = path;
     errno_ = 0;
+    if (devices == Devices::InPlace && namesADescriptor(path)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        return fd_ < 0 ? std::strerror(errno) : std::string();
+    }
     if (devices == Devices::InPlace && writableInPlace(path)) {
         // No O_CREAT, no O_TRUNC: a name swapped for a regular file since
         // is left as it was, and replaced instead.

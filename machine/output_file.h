@@ -4,7 +4,9 @@
 // included, is then replaced, never written through. A device or a pipe
 // (/dev/null, /dev/stdout, a FIFO) cannot be renamed over: it is written
 // where it is, when it is there itself or through a link of this user or of
-// root (/dev/stdout is one); a link of anyone else is replaced like a file.
+// root; a link of anyone else is replaced like a file. A name of an open
+// descriptor (/dev/stdout, /dev/fd/N) is written where it leads, even to a
+// regular file.
 #pragma once
 
 #include <streambuf>

@@ -142,7 +142,9 @@ rm -rf out v.mp4
 # only when it is this user's or root's (/dev/stdout is one).
 out=$("$bin" --headless --trace /dev/stdout --keys x 2>&1)
 grep -q . <<<"$out" || fail "--trace /dev/stdout: nothing on stdout"
-[ -c /dev/stdout ] || [ -L /dev/stdout ] || fail "--trace /dev/stdout replaced it"
+"$bin" --headless --trace /dev/stdout --keys x >traced.txt 2>&1
+[ -s traced.txt ] && [ -L /dev/stdout ] || fail "--trace /dev/stdout into a file: $(ls -l /dev/stdout traced.txt)"
+rm -f traced.txt
 mkfifo pipe.txt
 cat pipe.txt > piped.txt &
 reader=$!
