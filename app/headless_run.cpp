@@ -1,13 +1,17 @@
 #include "app/headless_run.h"
 
 #include "app/output_checks.h"
+#include "app/screensaver.h"
+#include "app/share_link.h"
 #include "app/show_plan.h"
 #include "app/show_script.h"
 #include "app/video_export.h"
 #include "app/worker_part.h"
 #include "editing/display_files.h"
+#include "editing/display_link.h"
 #include "hosts/headless/headless.h"
 #include "machine/machine.h"
+#include "machine/output_file.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"
@@ -15,10 +19,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -63,15 +67,23 @@ DisplayFile checkDisplay(const std::string& name, Files& files) {
 
 // --show: the keys that run the display, then the user's script once its
 // menu waits; the show's place in the run comes back in `plan`. A folder
-// in the name makes the run work in that folder.
-std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, DiskFiles& files, ShowPlan& plan,
-                                bool fromShow) {
-    std::string show = o.show;
-    if (auto slash = show.rfind('/'); slash != std::string::npos) {
-        files = DiskFiles(slash == 0 ? "/" : show.substr(0, slash));
-        show = show.substr(slash + 1);
+// in the name makes the run work in that folder. A link's display is read
+// from the link, and stands in the folder as display "link".
+std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, DiskFiles& disk,
+                                std::unique_ptr<LinkedDisplayFiles>& linked, ShowPlan& plan, bool fromShow) {
+    std::string show;
+    if (isDisplayLink(o.show)) {
+        std::string reason;
+        const auto saved = readDisplayLink(o.show, &reason);
+        if (!saved) fail("--show: cannot open the link: " + reason, 1);
+        show = "link";
+        linked = std::make_unique<LinkedDisplayFiles>(disk, show, *saved);
+    } else {
+        const NamedDisplay named = namedDisplay(o.show, o.folder);
+        disk = DiskFiles(named.folder);
+        show = named.name;
     }
-    if (show.size() > 4 && show.substr(show.size() - 4) == ".fir") show.resize(show.size() - 4);
+    Files& files = linked ? static_cast<Files&>(*linked) : disk;
     if (show.empty()) fail("--show " + o.show + ": no display name");
     bool music = true;  // the demo always has music
     if (show != "demo") music = !checkDisplay(show, files).songs.empty();
@@ -94,7 +106,7 @@ std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, 
 }  // namespace
 
 int runHeadless(Options o, std::span<char* const> argv) {
-    const auto part = o.videoPart.empty() ? std::nullopt : parsePartArgument(o.videoPart);
+    const auto& part = o.workerPart;
     if (part) keepToThePart(o, *part);
     DiskFiles files(o.folder);
     auto state = std::make_unique<State>();
@@ -106,27 +118,37 @@ int runHeadless(Options o, std::span<char* const> argv) {
         fail(e.what());
     }
     checkFiles(o, script);
+    const SavedDisplay shared = o.open.empty() ? SavedDisplay{} : openedLink(o.open);
     ShowPlan plan;
     const bool fromShow = !o.show.empty() && o.videoFrom != "start";
-    if (!o.show.empty()) script = showRun(o, std::move(script), files, plan, fromShow);
+    std::unique_ptr<LinkedDisplayFiles> linked;
+    if (!o.show.empty()) script = showRun(o, std::move(script), files, linked, plan, fromShow);
     if (!o.video.empty() || !o.headlessOptions.audioFile.empty()) {
         // A signal ignored from the start (a background job) stays so.
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
             if (std::signal(sig, interruptRun) == SIG_IGN) std::signal(sig, SIG_IGN);
         o.headlessOptions.interrupted = &runInterrupted;
     }
-    std::ofstream trace;
-    if (!o.traceFile.empty()) {
-        trace.open(o.traceFile, std::ios::binary | std::ios::trunc);
-        if (!trace) fail("cannot write the trace " + o.traceFile + ": " + std::strerror(errno));
-    }
+    OutputFile traceFile;
+    OutputFileBuffer traceBuffer(traceFile);
+    std::ostream trace(&traceBuffer);
+    if (!o.traceFile.empty())
+        if (auto why = traceFile.open(o.traceFile); !why.empty())
+            fail("cannot write the trace " + o.traceFile + ": " + why);
+    // A run cut short keeps the trace up to then.
+    struct KeepTrace {
+        OutputFile& file;
+        ~KeepTrace() {
+            if (file.isOpen()) file.finish();
+        }
+    } keepTrace{traceFile};
     VideoExport video(o, plan, fromShow, part, {argv.begin() + 1, argv.end()}, argv[0], runInterrupted);
     if (video.status()) return *video.status();
     o.headlessOptions.recorder = video.recorder();
 
     HeadlessBackend backend(std::move(script), o.headlessOptions);
-    Machine machine(backend, files);
-    if (trace.is_open()) machine.setTrace(&trace);
+    Machine machine(backend, linked ? static_cast<Files&>(*linked) : files);
+    if (traceFile.isOpen()) machine.setTrace(&trace);
     try {
         backend.attach(machine);
     } catch (const OutputError& e) {
@@ -137,7 +159,15 @@ int runHeadless(Options o, std::span<char* const> argv) {
     std::optional<std::string> failed;  // an output that could not be written
     bool withVideo = true;
     try {
-        run(*state, machine);
+        Step first = Step::Title;
+        if (!o.open.empty()) {
+            openSharedDisplay(shared, *state, machine);
+            first = Step::LinkSummary;
+        }
+        if (o.screensaver)
+            runScreensaver(*state, machine, o.saver, std::cerr);
+        else
+            run(*state, machine, first);
     } catch (const ProgramEnd& end) {
         if (!end.program.empty()) std::cout << "run: " << end.program << "\n";
     } catch (const ScriptEnd&) {
@@ -166,9 +196,10 @@ int runHeadless(Options o, std::span<char* const> argv) {
         } catch (const OutputError& e) {
             if (!failed) failed = e.what();
         }
-        if (trace.is_open()) {
-            trace.close();
-            if (trace.fail() && !failed) failed = "cannot write the trace " + o.traceFile;
+        if (traceFile.isOpen()) {
+            trace.flush();
+            const std::string why = traceFile.finish();
+            if (!why.empty() && !failed) failed = "cannot write the trace " + o.traceFile + ": " + why;
         }
         // An output that could not be written: the run is cut short, and
         // so is the video.

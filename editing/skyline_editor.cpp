@@ -1,6 +1,6 @@
 // The skyline editor: the user draws a skyline with the arrow keys in four
 // colours below the limit line; F10 captures the bottom rows as the user
-// skyline image (shell/bank.h).
+// skyline image (shell/bank.h), with the blinking pen taken off first.
 #include "editing/steps.h"
 
 #include <algorithm>
@@ -84,9 +84,11 @@ private:
         if (inLockedZone(x_, y_)) dx = dy = 0;
         const int oldX = x_, oldY = y_;
         // The pen stays on the screen, where its colour can be read.
+        // Mended: the original let it wander off, where nothing is drawn.
         x_ = std::clamp(x_ + dx, 0, Screen::Width - 1);
         y_ = std::clamp(y_ + dy, 0, Screen::Height - 1);
         m_.line(oldX, oldY, x_, y_, colour_);
+        drawn_ = colour_;
         m_.locate(16, 12);
         m_.print("X=");
         m_.printUsing("###", x_ + 1);
@@ -95,7 +97,10 @@ private:
         m_.describe("skyline editor, X=" + std::to_string(x_ + 1) + ", Y=" + std::to_string(200 - y_));
     }
 
+    // The pixel under the pen is put back as drawn, so the picture saved is
+    // the user's drawing whatever the blink's phase at F10.
     Step finish() {
+        m_.plot(x_, y_, drawn_);
         limitLine(m_, 0);
         m_.capture(0, bank::UserSkylineTop, 319, 199, s_.images.slot(Slot::UserSkyline), slotNumber(Slot::UserSkyline));
         return Step::PrepareShow;
@@ -105,6 +110,7 @@ private:
     Machine& m_;
     int x_ = 0, y_ = 199;
     int colour_ = 3;
+    int drawn_ = 3;  // the colour drawn under the pen, which its blink swaps
 };
 
 }  // namespace

@@ -72,8 +72,7 @@
   // Leaving or reloading the page while a display is built or changed and
   // not saved loses it: the browser asks first.
   window.addEventListener('beforeunload', function (event) {
-    var program = Module.starvello;
-    if (!program || !program.unsaved || program.ended) return;
+    if (!Module.starvello || !Module.starvello.unsavedWork()) return;
     event.preventDefault();
     event.returnValue = '';
   });

@@ -26,6 +26,9 @@ function showNotice(text) {
     canvas.style.height = Math.floor(width * 3 / 4) + 'px';
   }
   new ResizeObserver(fit).observe(stage);
+  // At once when the page's layout changes (full screen, the key bar), so
+  // the screen never shows at its old size.
+  window.addEventListener('starvello-layout', fit);
   fit();
 
   function program() { return Module.starvello; }

@@ -130,6 +130,10 @@ starvello.setMuted = function (muted) {
   if (starvello.audio) starvello.audio.gain.gain.value = muted ? 0 : 1;
 };
 
+// Whether leaving now would lose work: a display built or changed and not
+// saved (the program says, sv_web_set_unsaved), while the program runs.
+starvello.unsavedWork = function () { return !!starvello.unsaved && !starvello.ended; };
+
 // A message for the page's status line.
 starvello.tell = function (text) {
   window.dispatchEvent(new CustomEvent('starvello-status', { detail: text }));

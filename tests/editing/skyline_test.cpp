@@ -195,8 +195,7 @@ TEST(SkylineEditor, CapturesTheDrawingBelowTheLimitLine) {
     auto image = done.rig.state.images.slot(37);
     for (int y = 0; y < 39; ++y) EXPECT_EQ(imagePixel(image, 0, y), 3) << y;
     for (int y = 0; y < 20; ++y) EXPECT_EQ(imagePixel(image, 10, y), 2) << y;
-    const int pen = imagePixel(image, 10, 20);  // captured as its blink left it
-    EXPECT_TRUE(pen == 1 || pen == 2) << pen;
+    EXPECT_EQ(imagePixel(image, 10, 20), 2);  // under the pen: as drawn, not as blinked
     EXPECT_EQ(imagePixel(image, 10, 21), 0);
     EXPECT_EQ(imagePixel(image, 5, 0), 0);
 }
@@ -212,9 +211,24 @@ TEST(SkylineEditor, F10AtOnceCapturesOnlyTheStartPoint) {
         for (int x = 0; x < 320; ++x)
             if (imagePixel(image, x, y) != 0 && !(x == 0 && y == 39)) ++lit;
     EXPECT_EQ(lit, 0);  // nothing of the limit line
-    const int start = imagePixel(image, 0, 39);
-    EXPECT_TRUE(start == 0 || start == 3) << start;
+    EXPECT_EQ(imagePixel(image, 0, 39), 3);
     EXPECT_EQ(countLines(e.rig.trace(), "capture 0 160 319 199 bank 37"), 1);
+}
+
+TEST(SkylineEditor, TheCapturedPictureDoesNotDependOnThePensBlink) {
+    // F10 a few passes of the editor's loop apart: the pen's pixel is caught
+    // in both phases of its blink, and the picture is the same each time.
+    const std::string keys = times(5, "{up}") + "b" + times(3, "{right}");
+    std::vector<std::uint8_t> first;
+    for (const char* wait : {"", "{after 0.3}", "{after 0.305}", "{after 0.31}", "{after 0.315}"}) {
+        Editor e(keys + wait + "{f10}");
+        const auto image = e.rig.state.images.slot(37);
+        EXPECT_EQ(imagePixel(image, 3, 34), 1) << wait;
+        if (first.empty())
+            first.assign(image.begin(), image.end());
+        else
+            EXPECT_TRUE(std::equal(first.begin(), first.end(), image.begin(), image.end())) << wait;
+    }
 }
 
 }  // namespace

@@ -157,12 +157,12 @@ sleep 1.5
 n=$(($(presents) - n))
 [ "$n" = 0 ] || fail "the window presented $n frames over the still main menu"
 
-# --- resized, the picture is the largest whole multiple of 320 x 240 that
-# fits, centred, with black all round.
-xdotool windowmove "$win" 0 0 windowsize "$win" 1200 900
+# --- resized, the picture is the largest 4:3 picture that fits, centred,
+# black at the sides: 1100 x 700 holds 933 x 700, the whole height.
+xdotool windowmove "$win" 0 0 windowsize "$win" 1100 700
 cp headless/menu.png headless/resized.png
-shows resized 960x720+120+90 320x200 1200x900
-border=$(convert window/resized.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
+shows resized 933x700+83+0 320x200 1100x700
+border=$(convert window/resized.png -fill black -draw "rectangle 83,0 1015,699" -format '%[fx:maxima]' info:)
 [ "$border" = 0 ] || fail "the border around the picture is not black"
 # At 5x 6 the picture is an exact enlargement.
 xdotool windowsize "$win" 1600 1200
@@ -174,7 +174,7 @@ xdotool windowsize "$win" 1200 900
 # construction set, an 80-column screen, which fills the same picture.
 xdotool key shift+c
 waitReady
-shows construct 960x720+120+90 640x200 1200x900
+shows construct 1200x900+0+0 640x200 1200x900
 
 # --- Ctrl+C in the window ends the program.
 xdotool key ctrl+c
@@ -197,7 +197,14 @@ endsCleanly "SIGINT"
 [ "$(wc -l <"$work/stderr")" = 1 ] || fail "unexpected messages on stderr"
 
 # --mute opens no audio device and says nothing about it.
-SDL_AUDIODRIVER=no-such-driver start "$bin" --mute
+# With --integer-scale the picture stays the largest whole multiple of
+# 320 x 240: 3x in 1200 x 900, black all round.
+SDL_AUDIODRIVER=no-such-driver start "$bin" --mute --integer-scale
+xdotool windowmove "$win" 0 0 windowsize "$win" 1200 900
+cp headless/title.png headless/whole.png
+shows whole 960x720+120+90 320x200 1200x900
+border=$(convert window/whole.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
+[ "$border" = 0 ] || fail "with --integer-scale, the border around the picture is not black"
 kill -TERM "$prog"
 endsCleanly "SIGTERM with --mute"
 [ ! -s "$work/stderr" ] || fail "--mute printed something"
@@ -284,6 +291,39 @@ grep -q "STARVELLO_PRESENTS_FD=3 is not a descriptor open for writing; ignored" 
     fail "no warning for a closed report descriptor: $(cat "$work/stderr")"
 kill -TERM "$prog"
 endsCleanly "SIGTERM with a closed report descriptor"
+
+# --- a report reader that has gone (SIGPIPE once killed the program) or
+# that never reads (a full pipe once froze the window, and SIGTERM with it):
+# the lines are dropped, the window goes on and ends cleanly.
+STARVELLO_READY_FD=7 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 7> >(exec true) 4<&- 2>"$work/stderr" &
+prog=$!
+win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
+[ -n "$win" ] || fail "no window with a gone reader"
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+for key in x Escape x Escape; do
+    xdotool key $key
+    sleep 0.3
+done
+kill -0 "$prog" 2>/dev/null || { wait "$prog"; fail "a gone reader ended the program: status $?"; }
+kill -TERM "$prog"
+endsCleanly "SIGTERM with a gone reader"
+mkfifo stuck
+exec 8<>stuck
+# The pipe at its smallest (a page), filled: the next line finds no room.
+python3 -c 'import fcntl, os; size = fcntl.fcntl(8, fcntl.F_SETPIPE_SZ, 4096); os.write(8, b"x" * size)' ||
+    fail "cannot fill a pipe"
+STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=8 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 5>ready 4<&- \
+    2>"$work/stderr" &
+prog=$!
+waitReady
+win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
+[ -n "$win" ] || fail "no window with a stuck reader"
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key x
+waitReady
+kill -TERM "$prog"
+endsCleanly "SIGTERM with a stuck reader"
+exec 8<&-
 
 # --- no display: one line naming --headless, exit status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >out.txt 2>err.txt

@@ -132,14 +132,12 @@ test('a save the browser cannot store ends on the error screen; a saved display 
   assert.deepStrictEqual(stored.map((f) => f.name), ['webtest.fir', 'webtest.sky']);
   assert.deepStrictEqual(await folder(), ['webtest.fir', 'webtest.sky']);
   assert.deepStrictEqual(Buffer.from(stored[0].data), fs.readFileSync(path.join(saved, 'webtest.fir')));
-  // The pixel under the editor's pen blinks, and the skyline is taken in
-  // whichever phase it is in: the pictures may differ in that one pixel.
+  // The pen's blink is taken off before the picture is: the same as headless.
   const sky = Buffer.from(stored[1].data), headlessSky = fs.readFileSync(path.join(saved, 'webtest.sky'));
   assert.strictEqual(sky.length, headlessSky.length);
-  let pixels = 0;
-  for (let i = 0; i < sky.length; i++)
-    for (let bit = 0; bit < 8; bit += 2) if (((sky[i] ^ headlessSky[i]) >> bit) & 3) pixels++;
-  assert.ok(pixels <= 1, `the stored skyline differs from the headless one in ${pixels} pixels`);
+  const differ = [];
+  for (let i = 0; i < sky.length; i++) if (sky[i] !== headlessSky[i]) differ.push(`byte ${i}: ${sky[i]} for ${headlessSky[i]}`);
+  assert.deepStrictEqual(differ, [], 'the stored skyline differs from the headless one');
 
   await session.page.reload();
   session.waits = await harness.waitForKeyWait(session.page, 0);
@@ -147,8 +145,30 @@ test('a save the browser cannot store ends on the error screen; a saved display 
   await expectScreen(session.page, dump(saved, 'load'), 'load');
   await session.page.keyboard.type('webtest', { delay: 20 });
   await typeWaiting(session, ['Enter']);
-  await expectScreen(session.page, dump(saved, 'loaded'), 'loaded', pixels);
+  await expectScreen(session.page, dump(saved, 'loaded'), 'loaded');
   await session.page.close();
+});
+
+test('the skyline taken at F10 is the drawing, whatever the phase of the pen\'s blink', async () => {
+  // Four pages at once, each pressing F10 at a moment of its own: on the
+  // scene that follows, the pixel the pen stood on is the pen's colour.
+  const screenText = (page) => page.$$eval('#screen-text div', (lines) => lines.map((l) => l.textContent).join('|'));
+  const pens = await Promise.all([0, 1, 2, 3].map(async () => {
+    const session = await openPage();
+    const { page } = session;
+    await typeWaiting(session, ['x', 'c', '1', 'Enter', '9', '9', 'Enter']);
+    for (const [key, at] of [['4', 'X=1, Y=1'], ['ArrowUp', 'X=1, Y=2'], ['ArrowUp', 'X=1, Y=3'], ['ArrowRight', 'X=2, Y=3']]) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((at) => document.getElementById('screen-text').textContent.includes(at),
+        { timeout: 10000, polling: 20 }, `skyline editor, ${at}`);
+    }
+    await typeWaiting(session, ['F10']);
+    assert.match(await screenText(page), /MUSIC/);
+    const picture = await harness.canvasPixels(page);
+    await page.close();
+    return [[0, 199], [0, 197], [1, 197]].map(([x, y]) => picture.pixels[y * picture.width + x]);
+  }));
+  for (const pen of pens) assert.deepStrictEqual(pen.map((p) => p.toString(16)), ['ffffff', 'ffffff', 'ffffff']);
 });
 
 test('Open stores .fir and .sky files from disk and refuses others; Download hands back a display\'s files', async () => {

@@ -20,7 +20,6 @@ const harness = require('./page_harness');
 
 const webRoot = path.resolve(process.argv[3] || '');
 const phone = KnownDevices['iPhone 13'];
-const phoneLandscape = KnownDevices['iPhone 13 landscape'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let work, site, chromium;
@@ -178,14 +177,137 @@ test('on a phone, taps and the key bar go from the title through the demo to a d
   await page.close();
 });
 
-test('in landscape the keys stand beside the screen, inside the window', async () => {
-  const { page } = await openPage(phoneLandscape);
-  await expectKeysFit(page, 'landscape');
+// Waits until the key bar is laid out for the window as it is now and the
+// screen fitted into the room left.
+async function settled(page) {
+  await page.waitForFunction(() => {
+    const bar = document.getElementById('keybar'), stage = document.getElementById('stage');
+    const width = Math.floor(Math.min(stage.clientWidth, stage.clientHeight * 4 / 3));
+    const html = document.documentElement;
+    const laidOut = bar.dataset.layout === undefined || bar.dataset.layout.endsWith(` in ${html.clientWidth}x${html.clientHeight}`);
+    return laidOut &&
+      Module.canvas.style.width === `${width}px`;
+  }, { polling: 'raf', timeout: 10000 });
+}
+
+// Every key inside the window, at least 44 px and the one thing under its
+// centre; every cell of the bar's grid a key's; F1 in the bar's top right
+// corner; nothing of the bar or the buttons out of reach.
+async function expectKeyBarUsable(page, what) {
+  await expectKeysFit(page, what);
+  const found = await page.evaluate(() => {
+    const bar = document.getElementById('keybar');
+    const keys = Array.from(bar.querySelectorAll('button, .type'));
+    const keyAt = (x, y) => {
+      const e = document.elementFromPoint(x, y);
+      return e && e.closest('#keybar button, #keybar .type');
+    };
+    const covered = keys.filter((k) => {
+      const r = k.getBoundingClientRect();
+      return keyAt(r.left + r.width / 2, r.top + r.height / 2) !== k;
+    }).map((k) => k.dataset.key || k.className);
+    const style = getComputedStyle(bar), box = bar.getBoundingClientRect();
+    const sizes = (list) => list.split(' ').map(parseFloat);
+    const columns = sizes(style.gridTemplateColumns), rows = sizes(style.gridTemplateRows);
+    const gap = parseFloat(style.columnGap), rowGap = parseFloat(style.rowGap);
+    const top = keys.reduce((t, k) => Math.min(t, k.getBoundingClientRect().top), Infinity);
+    const empty = [];
+    for (let r = 0, y = top; r < rows.length; y += rows[r] + rowGap, r++)
+      for (let c = 0, x = box.left; c < columns.length; x += columns[c] + gap, c++)
+        if (!keyAt(x + columns[c] / 2, y + rows[r] / 2)) empty.push(`${r + 1},${c + 1}`);
+    const f1 = bar.querySelector('[data-key="F1"]').getBoundingClientRect();
+    const corner = keys.every((k) => {
+      const r = k.getBoundingClientRect();
+      return r.right <= f1.right + 0.5 && r.top >= f1.top - 0.5;
+    });
+    const controls = Array.from(document.querySelectorAll('#controls button')).filter((b) => {
+      const r = b.getBoundingClientRect();
+      return r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5;
+    }).map((b) => b.id);
+    return { covered, empty, corner, controls, overflow: bar.scrollHeight - bar.clientHeight, grid: `${columns.length}x${rows.length}` };
+  });
+  assert.deepStrictEqual(found.covered, [], `${what}: keys that a tap at their centre does not reach`);
+  assert.deepStrictEqual(found.empty, [], `${what}: empty cells in the ${found.grid} key bar`);
+  assert.ok(found.corner, `${what}: F1 is not in the key bar's top right corner`);
+  assert.ok(found.overflow <= 1, `${what}: the key bar overflows by ${found.overflow} px`);
+  assert.deepStrictEqual(found.controls, [], `${what}: buttons outside the window`);
+}
+
+test('on four phones in either orientation every key is in reach and at least 44 px, the bar has no empty cell, and the screen has room', async () => {
+  const { page } = await openPage(phone);
+  for (const name of ['Galaxy S5', 'iPhone SE', 'iPhone 13', 'Pixel 5']) {
+    for (const orientation of ['portrait', 'landscape']) {
+      const what = `${name} ${orientation}`;
+      await page.emulate(KnownDevices[orientation === 'landscape' ? `${name} landscape` : name]);
+      await settled(page);
+      await page.screenshot({ path: path.join(work, `${what.replace(/ /g, '-')}.png`) });
+      await expectKeyBarUsable(page, what);
+      const [canvas] = await boxes(page, '#screen');
+      const [bar] = await boxes(page, '#keybar');
+      const viewport = page.viewport();
+      if (orientation === 'portrait') {
+        assert.ok(bar.top >= canvas.bottom - 0.5, `${what}: the keys do not lie below the screen`);
+        assert.ok(canvas.width >= viewport.width - 1, `${what}: the screen is ${canvas.width} px wide in ${viewport.width}`);
+      } else {
+        assert.ok(bar.left >= canvas.right - 0.5, `${what}: the keys do not lie beside the screen`);
+        assert.ok(canvas.height >= 200, `${what}: the screen is ${canvas.height} px high`);
+      }
+    }
+  }
+
+  // Full screen on an iPhone (no element full screen): the screen fills the
+  // window, the key bar folded away behind one button that brings it back.
+  await page.evaluate(() => {
+    delete Element.prototype.requestFullscreen;
+    delete Element.prototype.webkitRequestFullscreen;
+  });
+  await page.tap('#fullscreen');
+  await settled(page);
+  await page.screenshot({ path: path.join(work, 'iPhone-SE-landscape-filled.png') });
   const [canvas] = await boxes(page, '#screen');
-  const [bar] = await boxes(page, '#keybar');
-  assert.ok(bar.left >= canvas.right - 0.5, 'in landscape the keys lie beside the screen');
-  await page.screenshot({ path: path.join(work, 'phone-landscape.png') });
+  assert.ok(canvas.height >= page.viewport().height - 1, `filled: the screen is ${canvas.height} px high`);
+  assert.strictEqual(await page.$eval('#keybar', (e) => getComputedStyle(e).display), 'none', 'filled: the keys are not folded away');
+  await page.tap('#unfold-keys');
+  await settled(page);
+  await expectKeyBarUsable(page, 'filled, keys unfolded');
+  await page.tap('#leave-fill');
+  await settled(page);
+  await expectKeyBarUsable(page, 'after full screen');
   await page.close();
+});
+
+test('F1 on the key bar leaves at once, but asks first while a display is built and not saved', async () => {
+  const leave = async (session, answers) => {
+    const asked = [];
+    session.page.on('dialog', (d) => {
+      asked.push(d.message());
+      if (answers.shift()) d.accept(); else d.dismiss();
+    });
+    await session.page.tap(keySelector('F1'));
+    return asked;
+  };
+  const ended = (page) => page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
+
+  let session = await openPage(phone);
+  await harness.typeWaiting(session, ['x']);
+  assert.deepStrictEqual(await leave(session, []), [], 'F1 asks with nothing built');
+  await ended(session.page);
+  await session.page.close();
+
+  session = await openPage(phone);
+  await harness.typeWaiting(session, ['x', 'c', '1', 'Enter', '9', '9', 'Enter']);
+  await session.page.waitForFunction(() => Module.starvello.unsaved, { timeout: 10000 });
+  const answers = [false, true];
+  const asked = await leave(session, answers);
+  assert.strictEqual(asked.length, 1, 'F1 does not ask with a display built and not saved');
+  assert.match(asked[0], /not saved/);
+  assert.strictEqual(await session.page.evaluate(() => Module.starvello.ended), null, 'the program ended though the user said no');
+  await harness.typeWaiting(session, ['1']);  // the program goes on: New York's scene
+  await expectText(session.page, /MUSIC \?\?\? \(y\/n\)/, 'the show\'s question after F1 was refused');
+  await session.page.tap(keySelector('F1'));
+  await ended(session.page);
+  assert.match(await session.page.$eval('#notice-text', (e) => e.textContent), /STARVELLO has ended/);
+  await session.page.close();
 });
 
 test('on a desktop the keys come on demand; full screen without the browser\'s fills the window', async () => {
@@ -204,12 +326,16 @@ test('on a desktop the keys come on demand; full screen without the browser\'s f
 
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.click('#fullscreen');
+  // The screen takes its new size at once, before the page is drawn again.
+  const filled = await page.evaluate(() => {
+    document.getElementById('fullscreen').click();
+    const r = Module.canvas.getBoundingClientRect();
+    return { width: r.width, height: r.height, filled: document.documentElement.classList.contains('filled') };
+  });
   const viewport = page.viewport();
-  const [canvas] = await boxes(page, '#screen');
-  assert.ok(await page.evaluate(() => document.documentElement.classList.contains('filled')), 'the page is not filled');
-  assert.ok(Math.abs(canvas.width - viewport.width) <= 1 || Math.abs(canvas.height - viewport.height) <= 1,
-    `the screen does not fill the window: ${canvas.width} x ${canvas.height} in ${viewport.width} x ${viewport.height}`);
+  assert.ok(filled.filled, 'the page is not filled');
+  assert.ok(Math.abs(filled.width - viewport.width) <= 1 || Math.abs(filled.height - viewport.height) <= 1,
+    `the screen does not fill the window: ${filled.width} x ${filled.height} in ${viewport.width} x ${viewport.height}`);
   assert.strictEqual(await page.$eval('#controls', (e) => getComputedStyle(e).display), 'none');
   assert.strictEqual(await page.$eval('#status', (e) => e.textContent), '');
   await page.screenshot({ path: path.join(work, 'desktop-filled.png') });
