@@ -217,7 +217,7 @@ void HeadlessBackend::pump(Machine& machine) {
 void HeadlessBackend::feedAudio(Sound& sound) {
     if (!audio_ || (!audio_->file.isOpen() && !options_.recorder)) return;
     auto target = static_cast<std::int64_t>(std::llround(clock_ * Sound::SampleRate));
-    const bool heard = audio_->file || options_.recorder->hearsSound();
+    const bool heard = audio_->file.isOpen() || options_.recorder->hearsSound();
     if (!heard) {
         sound.skipTo(target);
         samplesRendered_ = std::max(samplesRendered_, target);
