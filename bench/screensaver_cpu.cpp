@@ -76,8 +76,9 @@ bool measure(const std::string& size, double seconds, double& worstEnd) {
     }
     int fds[2];
     if (pipe(fds) != 0) return false;
-    pid_t pid = bench::spawn({STARVELLO_BINARY, "--screensaver", "-root"},
-                             {"DISPLAY=" + xvfb.display, "SDL_AUDIODRIVER=dummy", "STARVELLO_READY_FD=3"}, fds[1], false);
+    pid_t pid =
+        bench::spawn({STARVELLO_BINARY, "--screensaver", "-root"},
+                     {"DISPLAY=" + xvfb.display, "SDL_AUDIODRIVER=dummy", "STARVELLO_READY_FD=3"}, fds[1], false);
     close(fds[1]);
     bool held = bench::readLine(fds[0], 30).has_value();
     if (held) {

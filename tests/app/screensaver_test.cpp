@@ -22,10 +22,10 @@ TEST(Screensaver, WindowIdsAreDecimalOrHexadecimalAfter0x) {
         std::optional<std::uint64_t> id;
     };
     const Case cases[] = {
-        {"2097153", 2097153},   {"0x1e00007", 0x1e00007}, {"0X1E", 0x1e},  {"010", 10},  // never octal
-        {"4294967295", 0xffffffffu}, {"4294967296", std::nullopt},          // more than an X11 id holds
-        {"0", std::nullopt},    {"0x", std::nullopt},     {"", std::nullopt}, {"12a", std::nullopt},
-        {"-5", std::nullopt},   {" 5", std::nullopt},     {"0x-1", std::nullopt},
+        {"2097153", 2097153},        {"0x1e00007", 0x1e00007},     {"0X1E", 0x1e},         {"010", 10},  // never octal
+        {"4294967295", 0xffffffffu}, {"4294967296", std::nullopt},  // more than an X11 id holds
+        {"0", std::nullopt},         {"0x", std::nullopt},         {"", std::nullopt},     {"12a", std::nullopt},
+        {"-5", std::nullopt},        {" 5", std::nullopt},         {"0x-1", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseWindowId(c.text), c.id) << '"' << c.text << '"';
 }
