@@ -115,7 +115,8 @@ TEST(OutputFile, TheDebrisOfGoneWritersIsClearedAndALiveWritersIsKept) {
     fs::create_directory(dir.file("v.mp4.4242-0.part"));
     put(dir.file("v.mp4.4242-0.part/0.mkv"), "gone");
     put(dir.file("v.mp4.4242-0.part/0.mkv.err"), "gone");
-    for (const char* kept : {"v.mp4.backup1.part", "v.mp4.-1.part", "w.mp4.Ab12Cd.part", "v.mp4"}) put(dir.file(kept), "");
+    for (const char* kept : {"v.mp4.backup1.part", "v.mp4.-1.part", "w.mp4.Ab12Cd.part", "v.mp4"})
+        put(dir.file(kept), "");
     OutputFile live;
     ASSERT_EQ(live.open(video), "");
     const std::string livePart = fs::path(live.writing()).filename().string();
@@ -125,8 +126,8 @@ TEST(OutputFile, TheDebrisOfGoneWritersIsClearedAndALiveWritersIsKept) {
     }();
     ASSERT_GE(folderLock, 0);
     clearDebrisOf(video);
-    std::vector<std::string> want{"v.mp4",         "v.mp4.-1.part", "v.mp4.4343-0.part", "v.mp4.backup1.part",
-                                  livePart,        "w.mp4.Ab12Cd.part"};
+    std::vector<std::string> want{"v.mp4",  "v.mp4.-1.part",    "v.mp4.4343-0.part", "v.mp4.backup1.part",
+                                  livePart, "w.mp4.Ab12Cd.part"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names(dir.path), want);
     close(folderLock);
