@@ -74,6 +74,17 @@ for sig in $signals; do
         fail "SIG$sig during --audio: status $status, $size bytes, $frames frames in the header, $(cat cut.err)"
     rm -f cut.wav cut.err
 done
+# Killed outright: the WAV's temporary stays until the next run to that name.
+"$bin" --headless --keys '{at 3000}x' --max-seconds 4000 --audio cut.wav 2>/dev/null &
+pid=$!
+for _ in $(seq 100); do compgen -G 'cut.wav.*.part' >/dev/null && break; sleep 0.05; done
+kill -KILL $pid
+wait $pid 2>/dev/null
+compgen -G 'cut.wav.*.part' >/dev/null || fail "SIGKILL during --audio: no temporary left to clear"
+"$bin" --headless --keys x --audio cut.wav >/dev/null 2>&1
+left=$(ls cut.wav*)
+[ "$left" = cut.wav ] || fail "SIGKILL during --audio: the next run left $left"
+rm -f cut.wav
 
 # A run that may be long but is short: a plain PCM WAV, which Python's wave
 # reads (it takes no WAVE_FORMAT_EXTENSIBLE before 3.12).
@@ -105,9 +116,12 @@ CASES
 check "{shot} that cannot be written" 1 "cannot write the shot menu into out" \
     bash -c 'ulimit -f 0; exec "$0" --headless --out out --keys "x{shot menu}q"' "$bin"
 if [ "$(id -u)" != 0 ]; then  # root writes through permissions
-    mkdir locked && chmod 555 locked
+    mkdir locked && touch locked/trace.txt && chmod 555 locked
     check "--out that cannot be written" 2 "--out: cannot write into locked" "$bin" --headless --out locked --keys x
-    rmdir locked
+    # No temporary beside it: a file of one's own is written where it is.
+    check "--trace in a folder that takes no new files" 0 "" "$bin" --headless --trace locked/trace.txt --keys x
+    [ -s locked/trace.txt ] || fail "--trace in a folder that takes no new files: nothing written"
+    chmod 755 locked && rm -r locked
 fi
 check "--audio past the file size limit" 1 "cannot write the sound cut.wav" \
     bash -c 'ulimit -f 100; exec "$0" --headless --audio cut.wav --keys "{after 5}x"' "$bin"
