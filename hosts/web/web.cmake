@@ -31,6 +31,7 @@ target_compile_definitions(starvello PRIVATE
 target_link_options(starvello PRIVATE ${WEB_FLAGS}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/hosts/web/pre.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/hosts/web/storage.js"
   --preload-file ${CMAKE_SOURCE_DIR}/data/GLIMMIX.bin@/data/GLIMMIX.bin)
