@@ -17,7 +17,7 @@ target_link_options(gen_font PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASY
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
   machine/*.cpp hosts/web/*.cpp
   shell/*.cpp editing/*.cpp show/*.cpp effects/*.cpp music/*.cpp)
-add_executable(starvello app/web_main.cpp ${WEB_SOURCES} ${CMAKE_BINARY_DIR}/font_data.cpp)
+add_executable(starvello app/web_main.cpp app/opened_files.cpp ${WEB_SOURCES} ${CMAKE_BINARY_DIR}/font_data.cpp)
 target_include_directories(starvello PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(starvello PRIVATE ${WEB_FLAGS})
 # The bank is preloaded at /data, the one place looked in after the current
@@ -31,7 +31,7 @@ target_compile_definitions(starvello PRIVATE
 target_link_options(starvello PRIVATE ${WEB_FLAGS}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_sv_web_check_opened
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/hosts/web/pre.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/hosts/web/storage.js"
   --preload-file ${CMAKE_SOURCE_DIR}/data/GLIMMIX.bin@/data/GLIMMIX.bin)

@@ -1,18 +1,16 @@
-// Open's check (storage.js): a file from the user's disk is stored only if
-// the program would load it. Each is read here as the load screen reads it
-// (readDisplay), from the files opened with it and, for a display's
-// skyline, the one already stored, so its reason for refusing one is the
-// load screen's.
+// Open's check in the page (storage.js): a file from the user's disk is
+// stored only if the program would load it. Each is read here as the load
+// screen reads it (readDisplay), from the files opened with it and, for a
+// display's skyline, the one already stored, so its reason for refusing one
+// is the load screen's.
+#include "app/opened_files.h"
+
 #include "editing/display_files.h"
 #include "machine/cp437.h"
 
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,7 +22,7 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 // The files of one check, read as the browser's storage reads them
-// (stored_files.cpp): a name in any letter case, nothing longer than asked.
+// (hosts/web/stored_files.cpp): a name in any letter case, nothing longer than asked.
 class OpenedFiles final : public sv::Files {
 public:
     void add(std::string name, std::string_view data) { files_.emplace_back(std::move(name), data); }
@@ -49,9 +47,12 @@ private:
     std::vector<std::pair<std::string, std::string_view>> files_;
 };
 
-// Why the program would not load `name` (NAME.fir, with its skyline `sky`
-// when there is one, or NAME.sky alone), or nothing.
-std::optional<std::string> refusal(const std::string& name, std::string_view data, std::optional<std::string_view> sky) {
+}  // namespace
+
+namespace sv {
+
+std::optional<std::string> openedFileRefusal(const std::string& name, std::string_view data,
+                                             std::optional<std::string_view> sky) {
     const auto typed = sv::cp437NameFromUtf8(name);
     if (!typed || typed->size() < 5) return "its name has characters the program cannot type";
     const std::string display = typed->substr(0, typed->size() - 4);
@@ -74,16 +75,17 @@ std::optional<std::string> refusal(const std::string& name, std::string_view dat
     return why;
 }
 
-}  // namespace
+}  // namespace sv
 
-// For storage.js: 1 when the program would load the file NAME (UTF-8) of
-// `size` bytes at `data`, with its skyline at `sky` (`skySize` -1 for none);
-// else 0, and why, in UTF-8, into `reason`.
-extern "C" EMSCRIPTEN_KEEPALIVE int sv_web_check_opened(const char* name, const char* data, int size, const char* sky,
-                                                        int skySize, char* reason, int reasonSize) {
+// For storage.js (the page's build exports it): 1 when the program would
+// load the file NAME (UTF-8) of `size` bytes at `data`, with its skyline at
+// `sky` (`skySize` -1 for none); else 0, and why, in UTF-8, into `reason`.
+extern "C" int sv_web_check_opened(const char* name, const char* data, int size, const char* sky, int skySize,
+                                   char* reason, int reasonSize) {
     std::optional<std::string_view> skyline;
     if (skySize >= 0) skyline = std::string_view(sky, static_cast<std::size_t>(skySize));
-    const auto why = refusal(name, std::string_view(data, static_cast<std::size_t>(std::max(size, 0))), skyline);
+    const auto why =
+        sv::openedFileRefusal(name, std::string_view(data, static_cast<std::size_t>(std::max(size, 0))), skyline);
     if (!why) return 1;
     const std::string text = sv::cp437ToUtf8(*why);
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(std::max(reasonSize - 1, 0)));
