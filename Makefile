@@ -1,12 +1,14 @@
 # make run   installs what the program needs, builds only it, and opens it in a
 #            window, with displays in ~/.local/share/starvello/displays
 # make test  installs everything the tests need, builds everything, and runs every test
+# make install PREFIX=DIR  builds what it installs and installs it under DIR
+#            (default ~/.local; DIR/bin must be on PATH)
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors on CI (CI=true), warnings elsewhere.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: all deps configure build run run-deps run-configure test asan test-asan fuzz clean package screenshots format check-format web serve-web
+.PHONY: all deps configure build run run-deps run-configure install test asan test-asan fuzz clean package screenshots format check-format web serve-web
 
 all: build
 
@@ -29,6 +31,13 @@ run-configure: run-deps
 run: run-configure
 	@cmake --build $(BUILD) -j$(JOBS) --target starvello
 	$(BUILD)/starvello --user-folder $(ARGS)
+
+# The program, its icons and its manual page, then cmake's install rules, so
+# that it works after make run as after make build.
+PREFIX ?= $(HOME)/.local
+install: run-configure
+	@cmake --build $(BUILD) -j$(JOBS) --target starvello starvello_icons starvello_docs
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

@@ -1,11 +1,14 @@
 #include "app/headless_run.h"
 
 #include "app/output_checks.h"
+#include "app/screensaver.h"
+#include "app/share_link.h"
 #include "app/show_plan.h"
 #include "app/show_script.h"
 #include "app/video_export.h"
 #include "app/worker_part.h"
 #include "editing/display_files.h"
+#include "editing/display_link.h"
 #include "hosts/headless/headless.h"
 #include "machine/machine.h"
 #include "shell/sprite_bank.h"
@@ -63,15 +66,23 @@ DisplayFile checkDisplay(const std::string& name, Files& files) {
 
 // --show: the keys that run the display, then the user's script once its
 // menu waits; the show's place in the run comes back in `plan`. A folder
-// in the name makes the run work in that folder.
-std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, DiskFiles& files, ShowPlan& plan,
-                                bool fromShow) {
-    std::string show = o.show;
-    if (auto slash = show.rfind('/'); slash != std::string::npos) {
-        files = DiskFiles(slash == 0 ? "/" : show.substr(0, slash));
-        show = show.substr(slash + 1);
+// in the name makes the run work in that folder. A link's display is read
+// from the link, and stands in the folder as display "link".
+std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, DiskFiles& disk,
+                                std::unique_ptr<LinkedDisplayFiles>& linked, ShowPlan& plan, bool fromShow) {
+    std::string show;
+    if (isDisplayLink(o.show)) {
+        std::string reason;
+        const auto saved = readDisplayLink(o.show, &reason);
+        if (!saved) fail("--show: cannot open the link: " + reason, 1);
+        show = "link";
+        linked = std::make_unique<LinkedDisplayFiles>(disk, show, *saved);
+    } else {
+        const NamedDisplay named = namedDisplay(o.show, o.folder);
+        disk = DiskFiles(named.folder);
+        show = named.name;
     }
-    if (show.size() > 4 && show.substr(show.size() - 4) == ".fir") show.resize(show.size() - 4);
+    Files& files = linked ? static_cast<Files&>(*linked) : disk;
     if (show.empty()) fail("--show " + o.show + ": no display name");
     bool music = true;  // the demo always has music
     if (show != "demo") music = !checkDisplay(show, files).songs.empty();
@@ -108,7 +119,8 @@ int runHeadless(Options o, std::span<char* const> argv) {
     checkFiles(o, script);
     ShowPlan plan;
     const bool fromShow = !o.show.empty() && o.videoFrom != "start";
-    if (!o.show.empty()) script = showRun(o, std::move(script), files, plan, fromShow);
+    std::unique_ptr<LinkedDisplayFiles> linked;
+    if (!o.show.empty()) script = showRun(o, std::move(script), files, linked, plan, fromShow);
     if (!o.video.empty() || !o.headlessOptions.audioFile.empty()) {
         // A signal ignored from the start (a background job) stays so.
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
@@ -125,7 +137,7 @@ int runHeadless(Options o, std::span<char* const> argv) {
     o.headlessOptions.recorder = video.recorder();
 
     HeadlessBackend backend(std::move(script), o.headlessOptions);
-    Machine machine(backend, files);
+    Machine machine(backend, linked ? static_cast<Files&>(*linked) : files);
     if (trace.is_open()) machine.setTrace(&trace);
     try {
         backend.attach(machine);
@@ -137,7 +149,10 @@ int runHeadless(Options o, std::span<char* const> argv) {
     std::optional<std::string> failed;  // an output that could not be written
     bool withVideo = true;
     try {
-        run(*state, machine);
+        if (o.screensaver)
+            runScreensaver(*state, machine, o.saver, std::cerr);
+        else
+            run(*state, machine);
     } catch (const ProgramEnd& end) {
         if (!end.program.empty()) std::cout << "run: " << end.program << "\n";
     } catch (const ScriptEnd&) {

@@ -3,6 +3,8 @@
 #include "app/exit_program.h"
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/screensaver.h"
+#include "app/share_link.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "machine/files.h"
 #include "machine/machine.h"
@@ -11,6 +13,7 @@
 #include "shell/steps.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -21,12 +24,16 @@ int main(int argc, char** argv) {
     // screen, or the export's message) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     sv::Options o = sv::parseArgs(argc, argv);
+    if (!o.link.empty()) return sv::printLink(o);
     if (o.headless) return sv::runHeadless(std::move(o), std::span<char* const>(argv, static_cast<std::size_t>(argc)));
 
     std::string error;
-    auto backend = sv::makeWindowBackend({o.fullscreen, o.mute}, error);
+    auto backend = sv::makeWindowBackend(o.screensaver ? sv::screensaverWindow(o, std::getenv("XSCREENSAVER_WINDOW"))
+                                                       : sv::WindowOptions{o.fullscreen, o.mute, o.integerScale},
+                                         error);
     if (!backend) {
-        std::cerr << "starvello: cannot open a window (" << error << "); try --headless\n";
+        std::cerr << "starvello: cannot open a window (" << error << ")" << (o.screensaver ? "" : "; try --headless")
+                  << "\n";
         return 1;
     }
     sv::DiskFiles files(o.folder);
@@ -36,7 +43,10 @@ int main(int argc, char** argv) {
     {
         sv::Machine machine(*backend, files);
         try {
-            sv::run(*state, machine);
+            if (o.screensaver)
+                sv::runScreensaver(*state, machine, o.saver, std::cerr);
+            else
+                sv::run(*state, machine);
         } catch (const sv::ProgramEnd& end) {
             program = end.program;
         } catch (const sv::BankMissing& e) {

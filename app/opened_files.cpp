@@ -41,7 +41,7 @@ public:
     }
     bool write(const std::string&, std::string_view) override { return fail("not written here"); }
     bool remove(const std::string&) override { return fail("not removed here"); }
-    std::vector<std::string> list(std::string_view) override { return {}; }
+    std::optional<std::vector<std::string>> list(std::string_view) override { return std::vector<std::string>{}; }
 
 private:
     std::vector<std::pair<std::string, std::string_view>> files_;

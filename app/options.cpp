@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/display_folder.h"
+#include "app/screensaver.h"
 #include "app/worker_part.h"
 #include "hosts/headless/option_numbers.h"
 
@@ -22,19 +23,33 @@ namespace {
 
 // The --help text; usage() fills in the defaults, from the options' own.
 constexpr std::string_view UsageText =
-    "usage: starvello [--fullscreen] [--mute] [--folder DIR | --user-folder]\n"
+    "usage: starvello [--fullscreen] [--mute] [--integer-scale] [--folder DIR | --user-folder]\n"
+    "       starvello --screensaver [DISPLAY... | FOLDER] [--shuffle] [--sound]\n"
+    "                 [-root | -window-id ID] [--integer-scale]\n"
     "       starvello --headless [--keys TEXT | --keys-file FILE] [--out DIR] [--clock HH:MM:SS]\n"
     "                 [--max-seconds N] [--notes FILE] [--audio FILE.wav] [--trace FILE]\n"
     "                 [--show NAME|demo] [--video FILE.mp4|FILE.webm] [--video-size WxH]\n"
     "                 [--video-quality small|normal|high] [--video-from show|start] [--poster FILE.png]\n"
     "                 [--video-workers N]\n"
+    "       starvello --link NAME [--page-url URL] [--qr [FILE.png]] [--folder DIR | --user-folder]\n"
     "       starvello --help | --version\n"
     "\n"
     "  --fullscreen          start in full screen (Alt+Enter toggles)\n"
     "  --mute                no sound\n"
+    "  --integer-scale       the picture in whole multiples of 320 x 240 only (default: the largest\n"
+    "                        4:3 picture the window holds)\n"
     "  --folder DIR          keep displays in DIR, an existing folder (default: current folder)\n"
     "  --user-folder         keep displays in $XDG_DATA_HOME/starvello/displays\n"
     "                        (~/.local/share/starvello/displays), made if missing; the menu entry's choice\n"
+    "  --screensaver         play shows one after another, with no menus and no keys: the demo, the\n"
+    "                        displays named, or every display of FOLDER (or of --folder DIR), until\n"
+    "                        ended; silent. It draws into the window $XSCREENSAVER_WINDOW names,\n"
+    "                        else a full-screen window of its own that a key, a click or a move\n"
+    "                        of the mouse closes\n"
+    "  --shuffle             the shows in a new random order each round\n"
+    "  --sound               the shows with their music\n"
+    "  -root                 draw into the root window, unless $XSCREENSAVER_WINDOW names one\n"
+    "  -window-id ID         draw into X11 window ID (decimal, or hexadecimal after 0x)\n"
     "  --headless            no window, no audio device, on a virtual clock; keys from a script\n"
     "  --keys TEXT           the key script: characters, {enter} {esc} {bs} {tab} {space} {up} {down}\n"
     "                        {left} {right} {f1}..{f12} {{}, {after S}, {at S}, {shot NAME}\n"
@@ -48,6 +63,7 @@ constexpr std::string_view UsageText =
     "  --show NAME | demo    instead of a script: run display NAME (or the demo) once with its music,\n"
     "                        ending at its menu; --keys then follow once that menu waits. NAME may\n"
     "                        end in .fir and may have a folder (the run then works in that folder)\n"
+    "  --show LINK           the same for a display's link: all of it, or #... alone\n"
     "  --video FILE          record the run at {frame-rate} frames per virtual second with its sound:\n"
     "                        .mp4 (H.264, AAC) or .webm (VP9, Opus), a chapter per routine\n"
     "  --video-size WxH      4:3 with the width a multiple of 80 (default {video-size}), or 16:9 with\n"
@@ -61,7 +77,12 @@ constexpr std::string_view UsageText =
     "  --poster FILE.png     with --video: the busiest moment of the video, as a picture of its size\n"
     "  --video-workers N     encoders at once, each its own stretch of the video (default: one per\n"
     "                        core); 1: a single encoder. A run with --keys, or one cut short by\n"
-    "                        --max-seconds, always has a single encoder\n";
+    "                        --max-seconds, always has a single encoder\n"
+    "  --link NAME           print the link that opens display NAME in the web page and plays it\n"
+    "                        (NAME as for --show); a warning when it is too long for some chat apps\n"
+    "  --page-url URL        the page the link opens (else $STARVELLO_PAGE_URL; without either,\n"
+    "                        the link's #... alone)\n"
+    "  --qr [FILE.png]       with --link: the link as a QR code too, in the terminal, or as a picture\n";
 
 }  // namespace
 
@@ -216,17 +237,68 @@ Options parseArgs(int argc, char** argv) {
             long n = std::strtol(v.c_str(), &end, 10);
             if (end == v.c_str() || *end || n < 1 || n > 64) fail("--video-workers wants a number from 1 to 64");
             o.videoWorkers = static_cast<int>(n);
+        } else if (a == "--link") {
+            o.link = value();
+            if (o.link.empty()) fail("--link wants a display name");
+        } else if (a == "--page-url") {
+            o.pageUrl = value();
+            o.pageUrlGiven = true;
+        } else if (a == "--qr") {
+            o.qr = true;
+            // A picture when a .png name follows; the terminal otherwise.
+            if (i + 1 < args.size() && args[i + 1].size() > 4 &&
+                args[i + 1].compare(args[i + 1].size() - 4, 4, ".png") == 0) {
+                o.qrFile = args[++i];
+                if (!hasBaseName(o.qrFile, ".png")) fail("--qr: " + o.qrFile + ": the name must end in .png");
+            }
         } else if (a == "--video-part") {
             o.videoPart = value();
             if (!parsePartArgument(o.videoPart)) fail("--video-part: not a part of a video");
+        } else if (a == "--integer-scale") {
+            o.integerScale = true;
+        } else if (a == "--screensaver") {
+            o.screensaver = true;
+        } else if (a == "--shuffle") {
+            o.saver.shuffle = true;
+        } else if (a == "--sound") {
+            o.saver.sound = true;
+        } else if (a == "-root" || a == "--root") {
+            o.saver.root = true;
+        } else if (a == "-window-id" || a == "--window-id") {
+            std::string v = value();
+            o.saver.windowId = parseWindowId(v);
+            if (!o.saver.windowId) fail(a + " " + v + ": not a window id (decimal, or hexadecimal after 0x)");
+        } else if (!a.empty() && a[0] != '-') {
+            o.saver.displays.push_back(a);
         } else {
             fail("unknown option " + a + "\n" + usage());
         }
+    }
+    const bool saverOnly = o.saver.shuffle || o.saver.sound || o.saver.root || o.saver.windowId;
+    if (!o.screensaver && !o.saver.displays.empty())
+        fail("unexpected " + o.saver.displays.front() + ": displays to play go with --screensaver\n" + usage());
+    if (!o.screensaver && saverOnly) fail("--shuffle, --sound, -root and -window-id need --screensaver");
+    if (o.screensaver && (!o.show.empty() || !o.video.empty() || !o.link.empty()))
+        fail("--screensaver plays shows of its own: --show, --video and --link do not go with it");
+    if (o.integerScale && o.headless) fail("--integer-scale is for the window, not --headless");
+    // The saver reads displays and writes nothing: a folder it cannot read
+    // is its to report, and it plays the demo instead.
+    if (o.screensaver) {
+        if (o.userFolder) o.folder = userDisplayFolder();
+        if (o.folder != "." && !o.folder.empty())
+            for (std::string& d : o.saver.displays)
+                if (d != "demo" && d.find('/') == std::string::npos) d = o.folder + "/" + d;
+        if (o.saver.displays.empty() && (o.folderGiven || o.userFolder) && !o.folder.empty())
+            o.saver.displays.push_back(o.folder);
+        o.folderGiven = o.userFolder = false;
     }
     bool headlessOnly = keysGiven || !o.headlessOptions.outDir.empty() || !o.headlessOptions.notesFile.empty() ||
                         !o.headlessOptions.audioFile.empty() || !o.traceFile.empty() || !o.show.empty() ||
                         !o.video.empty() || o.videoSizeGiven || o.videoQualityGiven || !o.videoFrom.empty() ||
                         !o.poster.empty() || o.videoWorkers > 0;
+    if (!o.link.empty() && (o.headless || headlessOnly || o.fullscreen || o.mute))
+        fail("--link prints a link and runs nothing: it takes only --page-url, --qr, --folder and --user-folder");
+    if ((o.qr || o.pageUrlGiven) && o.link.empty()) fail("--page-url and --qr need --link");
     if (headlessOnly && !o.headless)
         fail("--keys, --out, --notes, --audio, --trace, --show and --video need --headless");
     if (o.videoSizeGiven && o.video.empty()) fail("--video-size needs --video");

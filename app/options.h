@@ -4,9 +4,21 @@
 #include "hosts/headless/headless.h"
 #include "video/video_writer.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sv {
+
+// --screensaver and the options that go with it.
+struct SaverOptions {
+    std::vector<std::string> displays;  // names, paths or folders; none: the demo
+    bool shuffle = false;
+    bool sound = false;
+    bool root = false;                      // -root
+    std::optional<std::uint64_t> windowId;  // -window-id
+};
 
 struct Options {
     bool headless = false;
@@ -31,6 +43,14 @@ struct Options {
     std::string folder = ".";  // where displays are saved and loaded
     bool folderGiven = false;
     bool userFolder = false;
+    bool integerScale = false;
+    bool screensaver = false;
+    SaverOptions saver;
+    std::string link;  // --link: the display whose link to print
+    std::string pageUrl;
+    bool pageUrlGiven = false;
+    bool qr = false;
+    std::string qrFile;  // --qr FILE.png; empty: the terminal
 };
 
 // The options of `argv`, checked. --help and --version print and exit 0;

@@ -1,5 +1,7 @@
 #include "app/output_checks.h"
 
+#include "app/share_link.h"
+
 #include <sys/stat.h>
 #include <cstdlib>
 #include <memory>
@@ -49,7 +51,7 @@ void checkFiles(const Options& o, const std::vector<ScriptItem>& script) {
     };
     std::vector<Named> files;
     if (!o.keysFile.empty()) files.push_back({"--keys-file", o.keysFile, false});
-    if (!o.show.empty() && o.show != "demo") {
+    if (!o.show.empty() && o.show != "demo" && !isDisplayLink(o.show)) {
         std::string display = o.show;  // the name as typed, the .fir optional
         if (display.size() > 4 && display.substr(display.size() - 4) == ".fir") display.resize(display.size() - 4);
         for (const char* ext : {".fir", ".sky"}) files.push_back({"--show " + o.show, display + ext, false});

@@ -1,7 +1,7 @@
 #include "app/video_export.h"
 
 #include "app/video_workers.h"
-#include "hosts/headless/dump.h"
+#include "machine/png_file.h"
 #include "video/segments.h"
 
 #include <algorithm>

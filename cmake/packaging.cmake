@@ -23,6 +23,13 @@ configure_file(packaging/starvello.metainfo.xml.in ${pkg}/${STARVELLO_APP_ID}.me
 configure_file(packaging/starvello.6.in ${pkg}/starvello.6 @ONLY)
 configure_file(packaging/changelog.in ${pkg}/changelog @ONLY)
 configure_file(packaging/copyright.in ${pkg}/copyright @ONLY)
+# The screensaver: a small program where screensaver hosts look for one,
+# which runs this one with --screensaver, found beside it.
+set(STARVELLO_SAVER_DIR ${CMAKE_INSTALL_FULL_LIBEXECDIR}/xscreensaver)
+set(STARVELLO_SAVER ${STARVELLO_SAVER_DIR}/starvello)
+file(RELATIVE_PATH STARVELLO_FROM_SAVER ${STARVELLO_SAVER_DIR} ${CMAKE_INSTALL_FULL_BINDIR}/starvello)
+configure_file(packaging/starvello-screensaver.in ${pkg}/starvello-screensaver @ONLY)
+configure_file(packaging/starvello-screensaver.desktop.in ${pkg}/starvello-screensaver.desktop @ONLY)
 add_custom_command(OUTPUT ${pkg}/starvello.6.gz ${pkg}/changelog.gz
   COMMAND gzip -9nc ${pkg}/starvello.6 > ${pkg}/starvello.6.gz
   COMMAND gzip -9nc ${pkg}/changelog > ${pkg}/changelog.gz
@@ -33,6 +40,10 @@ add_custom_target(starvello_docs ALL DEPENDS ${pkg}/starvello.6.gz ${pkg}/change
 install(TARGETS starvello RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/GLIMMIX.bin DESTINATION ${CMAKE_INSTALL_DATADIR}/starvello)
 install(FILES packaging/starvello.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(PROGRAMS ${pkg}/starvello-screensaver DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver RENAME starvello)
+install(FILES packaging/starvello.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${pkg}/starvello-screensaver.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers
+  RENAME starvello.desktop)
 install(FILES ${pkg}/${STARVELLO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${pkg}/starvello.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${pkg}/copyright ${pkg}/changelog.gz README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

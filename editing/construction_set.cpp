@@ -155,7 +155,8 @@ private:
                 continue;
             }
             // Counts above 50, including those too large for a 16-bit
-            // number, are stored as 50.
+            // number, are stored as 50. Mended: the original could not hold
+            // 32768 or more in its 16-bit count.
             s_.repeatCount[s_.currentRoutine] = static_cast<std::int16_t>(std::min<double>(v, MaxRepeat));
             return;
         }

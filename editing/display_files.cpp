@@ -24,7 +24,18 @@ constexpr int ListColumn = 13;
 // The saved displays at the cursor, in fields of 13 columns (a long name
 // takes several), sorted by name.
 void listDisplays(Machine& machine) {
-    auto names = machine.listFiles("*.fir");
+    const auto listed = machine.listFiles("*.fir");
+    if (!listed) {
+        const auto& failure = machine.files().lastFailure();
+        if (failure.missing) {
+            machine.print("The folder of displays is gone.", true);
+        } else {
+            machine.print("The displays cannot be listed:", true);
+            machine.print(failure.reason, true);
+        }
+        return;
+    }
+    auto names = *listed;
     if (names.empty()) {
         machine.print("No saved displays.", true);
         return;
@@ -45,6 +56,7 @@ void listDisplays(Machine& machine) {
 // The file-name screen shared by loading and saving. A name that is empty or
 // only blanks names no display (it would make a hidden ".fir", or one called
 // by blanks alone), so it fails like a name the file system refuses.
+// Mended: the original saved and looked for such names.
 std::string askName(Machine& machine, std::string_view heading, std::string_view enter, std::string_view advice,
                     int indent) {
     machine.cls();
@@ -77,6 +89,8 @@ std::optional<SavedDisplay> readDisplay(Files& files, const std::string& name, s
     if (name.size() > Machine::MaxInputLine) return refuse("the name is too long for the load prompt");
     for (char c : name)
         if (static_cast<unsigned char>(c) < 32) return refuse("the name has characters the load prompt does not take");
+    // A save killed part-way is finished or undone first.
+    files.settle();
     const auto text = files.read(name + ".fir", MaxDisplayFileBytes);
     if (!text) return refuse(files.lastFailure().missing ? "no such display" : files.lastFailure().reason);
     std::string why;
@@ -93,6 +107,7 @@ std::optional<SavedDisplay> readDisplay(Files& files, const std::string& name, s
         const auto picture = decodeMemoryImage(*file);
         if (!picture) return refuse(sky + " cannot be read: not a memory image");
         // A shorter picture would leave part of the earlier one showing.
+        // Mended: the original copied it in as far as it went.
         if (picture->size() != SkyBytes)
             return refuse(sky + " holds " + std::to_string(picture->size()) + " bytes, not the skyline's " +
                           std::to_string(SkyBytes));
@@ -107,6 +122,7 @@ Step loadDisplay(State& state, Machine& machine) {
 
     // Everything is read and checked before anything changes, so a bad or
     // missing file leaves the display in memory as it was.
+    // Mended: the original changed it as it read, so a bad file left half a display.
     std::string reason;
     const auto saved = readDisplay(machine.files(), name, &reason);
     if (!saved) throw PlatformError("cannot load " + name + ".fir: " + reason);
@@ -136,7 +152,8 @@ Step saveDisplay(State& state, Machine& machine) {
     // The .sky and the .fir are written all or none: a failure, or the
     // program stopped part-way, leaves the earlier files of this name as they
     // were. The .fir goes in last, so a display is never listed before its
-    // picture is in place.
+    // picture is in place. Mended: the original wrote over the old files
+    // in place, so a failed save lost them.
     if (skylines::drawnByUser(state.skylineChoice)) {
         const std::string sky = encodeMemoryImage(state.images.slot(Slot::UserSkyline).first(SkyBytes));
         const FileData pair[] = {{name + ".sky", sky}, {name + ".fir", text}};

@@ -84,6 +84,7 @@ private:
         if (inLockedZone(x_, y_)) dx = dy = 0;
         const int oldX = x_, oldY = y_;
         // The pen stays on the screen, where its colour can be read.
+        // Mended: the original let it wander off, where nothing is drawn.
         x_ = std::clamp(x_ + dx, 0, Screen::Width - 1);
         y_ = std::clamp(y_ + dy, 0, Screen::Height - 1);
         m_.line(oldX, oldY, x_, y_, colour_);

@@ -22,7 +22,7 @@ std::int16_t stepDelay(float delayUnit, float k);
 // burst position list has 50 entries, so a larger count (only a display file
 // can hold one) is held at 50: a count of thousands would otherwise keep one
 // routine, and the show, from ever reaching its next ESC poll. A count below
-// 1 gives none.
+// 1 gives none. Mended: the original ran whatever count a display file held.
 int repeatsToRun(int repeat);
 
 // The columns a rocket of radius R bends out by after rising h rows:

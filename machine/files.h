@@ -36,8 +36,13 @@ public:
     // Removes the file of exactly this name. True when it is gone (or was
     // never there).
     virtual bool remove(const std::string& name) = 0;
-    // Names in the folder matching a "*.ext" pattern (extension in any case).
-    virtual std::vector<std::string> list(std::string_view pattern) = 0;
+    // Names in the folder matching a "*.ext" pattern (extension in any case),
+    // or nullopt when the folder cannot be listed (`missing`: it is gone).
+    virtual std::optional<std::vector<std::string>> list(std::string_view pattern) = 0;
+    // Finishes or undoes what writers that have gone left half-done, before
+    // a display is read. DiskFiles has journals to settle; a write settles
+    // them itself.
+    virtual void settle();
 
     // Why the last read, write or remove that failed did, for the user: the
     // system's reason ("Permission denied") or the check's that refused the
@@ -63,15 +68,26 @@ private:
 // A real folder on disk (the current one by default). Names are used as
 // typed, but always inside the folder: one that is empty, holds a path
 // separator or a NUL, or is "." or "..", is refused like any name the file
-// system cannot take.
+// system cannot take. Reading settles nothing.
 //
-// Writes go to a temporary file made exclusively under an unpredictable short
-// name beside the target (never through a link planted there), synced to disk
-// before the rename, the folder synced after it. A write of several files
-// first leaves a journal; a program killed part-way leaves its temporary
-// files and the journal, and the next read or write in the folder puts the
-// earlier files back (or finishes the write, if it had got that far) and
-// clears them.
+// A write first leaves a journal, ".starvello-PID-XXXXXXXX.pair", that names
+// each file and the temporary file (".t0", ".t1", ...) and backup (".b0", ...)
+// of the journal's own stem it uses; the writer holds an flock on the journal
+// from the moment it exists to the moment it is gone, and one on the folder
+// while it writes, so two writes in the folder take turns. The temporary
+// files are made exclusively (never through a link planted there) and synced
+// to disk before the renames, the folder after them. Only a name that stands
+// for nothing, a regular file or a link to one is replaced: a folder, a FIFO
+// or a device at a name makes the write fail with nothing moved.
+//
+// A program killed part-way leaves its journal unlocked. settle() and every
+// write put the earlier files back (or finish the write, if its last rename
+// was made) and clear the journal's files. Only a regular file of this user's
+// is a journal, it names files of its folder by one-component names and
+// nothing but its own temporary files and backups, and a display's file is
+// removed or replaced only when it is the very file the writer put there (a
+// hard link to the temporary file that stays until the write has ended
+// proves it). Anything else is left as it is.
 class DiskFiles : public Files {
 public:
     explicit DiskFiles(std::string folder = ".");
@@ -79,7 +95,8 @@ public:
     bool write(const std::string& name, std::string_view data) override;
     bool writeAll(std::span<const FileData> files) override;
     bool remove(const std::string& name) override;
-    std::vector<std::string> list(std::string_view pattern) override;
+    std::optional<std::vector<std::string>> list(std::string_view pattern) override;
+    void settle() override;
 
 protected:
     // Called after each rename of a write into place, with the name now

@@ -287,6 +287,17 @@ Key Machine::pollKey() {
     return {};
 }
 
+void Machine::pause(double seconds) {
+    const double until = now() + seconds;
+    service();
+    while (now() < until) {
+        backend_.keyRequested(*this, true);
+        backend_.pump(*this);
+        backend_.idle(*this);
+        service();
+    }
+}
+
 std::string Machine::lineInput() {
     std::string line;
     for (;;) {
@@ -369,7 +380,7 @@ void Machine::waitPass() {
 
 // --- files
 
-std::vector<std::string> Machine::listFiles(std::string_view pattern) {
+std::optional<std::vector<std::string>> Machine::listFiles(std::string_view pattern) {
     service();
     return files_.list(pattern);
 }

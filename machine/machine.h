@@ -106,6 +106,10 @@ public:
     Key waitAnyKey();
     bool anyKeyWanted() const { return anyKeyWanted_; }
     Key pollKey();  // "" when no key waits
+    // Holds the screen as it stands for `seconds` on the clock, waiting the
+    // way a wait for a key does (the host shows the screen and reports the
+    // wait), though no key ends it: keys typed meanwhile stay in the buffer.
+    void pause(double seconds);
     // Reads a line with echo at the cursor and Backspace editing: at most
     // MaxInputLine characters, none of them a control character.
     std::string lineInput();
@@ -128,7 +132,8 @@ public:
     void waitPass();
 
     // --- files ---
-    std::vector<std::string> listFiles(std::string_view pattern);
+    // nullopt when the folder cannot be listed: files().lastFailure() says why.
+    std::optional<std::vector<std::string>> listFiles(std::string_view pattern);
     // Both fail with "cannot load NAME: REASON" or "cannot save NAME: REASON";
     // a missing file's reason is `missing`. A file longer than `limit` is
     // refused unread.

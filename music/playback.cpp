@@ -12,7 +12,8 @@ void emptyFragmentQueue(State& state) { state.fillCount = 0; }
 void loadSong(State& state, int song) {
     const auto fragments = songFragments(song);
     // A playlist from a display file may bring more than the queue holds:
-    // a song that does not fit whole is left out.
+    // a song that does not fit whole is left out. Mended: the original had
+    // no check, and would fill on past the queue's last slot.
     if (fragments.empty() || state.fillCount < 0 ||
         state.fillCount + static_cast<int>(fragments.size()) > FragmentSlots)
         return;

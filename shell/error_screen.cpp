@@ -14,6 +14,7 @@ void errorScreen(State&, Machine& machine) {
     machine.print("press any key to continue.", true);
     // The key is not kept as the last key: a "d" here must not make the
     // post-show step forget the user's display as if it were the demo.
+    // Mended: the original kept it there, and a "d" forgot the display.
     machine.waitAnyKey();
 }
 

@@ -28,6 +28,8 @@ void calibrate(State& state, Machine& machine) {
         const double t1 = machine.timer();
         // The timer starts again at 0 at midnight; a timing that spans it
         // measures the same loop, not a negative time.
+        // Mended: the original measured a negative time, and its delay unit
+        // of 800 then slowed every effect of the show about sixteenfold.
         total += static_cast<float>(timeOfDayElapsed(t0, t1));
     }
     state.calibrationTime = total * 0.5f;

@@ -1,5 +1,6 @@
 // Show preparation: draws the scene, asks about music and continuous mode,
-// throws the opening sparkle, calibrates and hands over to the show runner.
+// throws the opening sparkle, calibrates and hands over to the show runner;
+// and the same without the questions, for the screensaver.
 #include "music/music_menu.h"
 #include "show/calibration.h"
 #include "show/opening_sparkle.h"
@@ -16,6 +17,18 @@ std::string askYesNo(Machine& machine) {
         std::string answer = lowerKey(machine.waitKey());
         if (answer == "y" || answer == "n") return answer;
     }
+}
+
+// The rest of the preparation, once the answers are in: the sparkle over
+// the sky, the scene restored, the speed calibrated.
+Step openShow(State& state, Machine& machine) {
+    // From here the scene is the show's (the page's screen reader hears it so).
+    machine.describe("the show is running");
+    openingSparkle(state, machine);
+    // Wipes the sparkle and anything printed after the snapshot.
+    restoreScene(state, machine);
+    calibrate(state, machine);
+    return Step::RunShow;
 }
 
 }  // namespace
@@ -45,14 +58,21 @@ Step prepareShow(State& state, Machine& machine) {
     machine.locate(14, 11);
     machine.print("CONTINUOUS ??? (y/n)", true);
     state.continuousAnswer = askYesNo(machine);
-    // From here the scene is the show's (the page's screen reader hears it so).
-    machine.describe("the show is running");
+    return openShow(state, machine);
+}
 
-    openingSparkle(state, machine);
-    // Wipes the sparkle and the questions printed after the snapshot.
-    restoreScene(state, machine);
-    calibrate(state, machine);
-    return Step::RunShow;
+Step prepareUnattended(State& state, Machine& machine, double holdSeconds) {
+    if (state.routineCount <= 0) return Step::PostShow;
+    sceneSetup(state, machine);
+    machine.reseedFromTimer();
+    if (state.musicAnswer == "y") {
+        if (state.demoChosen())
+            setDemoPlaylist(state);
+        else
+            state.chosenSongs = state.playlistLength;  // none: no music
+    }
+    machine.pause(holdSeconds);
+    return openShow(state, machine);
 }
 
 }  // namespace sv

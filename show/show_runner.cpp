@@ -15,6 +15,7 @@ namespace {
 bool escPressed(Machine& machine) { return machine.pollKey() == Key(1, keys::Esc); }
 
 // Seconds since `start` on a timer that starts again at 0 at midnight.
+// Mended: the original's elapsed time went negative across midnight.
 double elapsedSince(Machine& machine, double start) { return timeOfDayElapsed(start, machine.timer()); }
 
 void startMusic(State& state, Machine& machine) {
@@ -22,6 +23,7 @@ void startMusic(State& state, Machine& machine) {
     state.playlistLength = state.chosenSongs;
     if (state.playlistLength <= 0) return;
     emptyFragmentQueue(state);
+    // Mended: a display file's playlist length ran the original past its 15 entries.
     const int songs = std::min<int>(state.playlistLength, MaxSongs);
     for (int j = 1; j <= songs; ++j) loadSong(state, state.playlist[j]);
     startPlayback(state, machine);
@@ -32,6 +34,7 @@ void startMusic(State& state, Machine& machine) {
 Step runShow(State& state, Machine& machine) {
     // The lists hold MaxRoutines routines, so at most that many run. With none there is
     // nothing to show, and a continuous show of nothing would never poll ESC.
+    // Mended: the original took a display file's count as it came.
     const int count = std::min<int>(state.routineCount, MaxRoutines);
     if (count <= 0) return Step::PostShow;
     machine.describe("the show is running");

@@ -10,6 +10,11 @@ namespace sv {
 
 Step demoSetup(State& state, Machine& machine);
 Step prepareShow(State& state, Machine& machine);
+// Show preparation for a show no one sits at: no questions, the music and
+// continuous answers as the state holds them ("y" plays the demo's or the
+// display's own songs, never the music menu). The fresh scene stays up for
+// `holdSeconds` before the sparkle.
+Step prepareUnattended(State& state, Machine& machine, double holdSeconds);
 Step runShow(State& state, Machine& machine);
 Step postShow(State& state, Machine& machine);
 

@@ -4,9 +4,9 @@
 //   make_bank [BANK.bin] [--sheet SHEET.png]
 //
 // With no bank name it writes GLIMMIX.bin in the current folder.
-#include "hosts/headless/dump.h"
 #include "machine/machine.h"
 #include "machine/memory_image.h"
+#include "machine/png_file.h"
 #include "tools/bank_art.h"
 
 #include <cstdio>

@@ -11,12 +11,10 @@
 // writes FOLDER/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/starvello.png,
 // FOLDER/scalable/starvello.svg, and FOLDER/window_icon.cpp: the 64 x 64
 // picture as the window's own icon, compiled into the program.
+#include "machine/png_file.h"
 #include "machine/screen.h"
 #include "tools/bank_art.h"
 
-#include <png.h>
-
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -172,38 +170,18 @@ Master large() {
 
 std::uint32_t rgbOf(int c) { return sv::graphicsRgb(Palette, 0, c); }
 
-// libpng reports faults by longjmp: nothing here lives across it but the two
-// handles, which it frees.
-bool encodePng(std::FILE* out, int side, const std::vector<png_byte>& rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < side; ++y) png_write_row(png, &rows[static_cast<std::size_t>(y * side * 4)]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 // The master enlarged `scale` times, as RGBA bytes row by row.
-std::vector<png_byte> rgba(const Master& m, int scale) {
+std::vector<std::uint8_t> rgba(const Master& m, int scale) {
     int side = m.size * scale;
-    std::vector<png_byte> rows(static_cast<std::size_t>(side * side * 4));
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(side * side * 4));
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             int c = m.at(x / scale, y / scale);
             std::uint32_t rgb = c == Clear ? 0 : rgbOf(c);
-            png_byte* p = &rows[static_cast<std::size_t>((y * side + x) * 4)];
-            p[0] = static_cast<png_byte>(rgb >> 16);
-            p[1] = static_cast<png_byte>(rgb >> 8);
-            p[2] = static_cast<png_byte>(rgb);
+            std::uint8_t* p = &rows[static_cast<std::size_t>((y * side + x) * 4)];
+            p[0] = static_cast<std::uint8_t>(rgb >> 16);
+            p[1] = static_cast<std::uint8_t>(rgb >> 8);
+            p[2] = static_cast<std::uint8_t>(rgb);
             p[3] = c == Clear ? 0 : 255;
         }
     return rows;
@@ -211,11 +189,7 @@ std::vector<png_byte> rgba(const Master& m, int scale) {
 
 bool writeRgba(const std::filesystem::path& file, const Master& m, int scale) {
     const int side = m.size * scale;
-    const std::vector<png_byte> rows = rgba(m, scale);
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) return false;
-    bool written = encodePng(out, side, rows);
-    return std::fclose(out) == 0 && written;
+    return sv::writeRgbaPng(file.string(), side, side, rgba(m, scale));
 }
 
 // One rectangle per run of like pixels in a row, edges kept sharp.
@@ -243,7 +217,7 @@ bool writeSvg(const std::filesystem::path& file, const Master& m) {
 
 // The window's icon as a C++ array (see hosts/sdl/window_icon.h).
 bool writeWindowIcon(const std::filesystem::path& file, const Master& m) {
-    const std::vector<png_byte> bytes = rgba(m, 1);
+    const std::vector<std::uint8_t> bytes = rgba(m, 1);
     std::ofstream out(file, std::ios::trunc);
     out << "// Written by tools/make_icon: the window's icon, " << m.size << " x " << m.size
         << " RGBA pixels, row by row.\n#include \"hosts/sdl/window_icon.h\"\n\n"

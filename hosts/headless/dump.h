@@ -1,9 +1,9 @@
 // Screen dumps: the picture as PNG, the text grid and its attributes.
 #pragma once
 
+#include "machine/png_file.h"  // the PNG writer the dumps use
 #include "machine/screen.h"
 
-#include <optional>
 #include <string>
 
 namespace sv {
@@ -14,8 +14,5 @@ bool writeDump(const Screen& screen, const std::string& dir, const std::string& 
 // The text grid as dumped (25 lines, UTF-8) and the attribute lines.
 std::string dumpText(const Screen& screen);
 std::string dumpAttributes(const Screen& screen);
-bool writePng(const std::string& path, const RgbImage& image);
-// Reads an 8-bit RGB or RGBA PNG; nullopt when it cannot.
-std::optional<RgbImage> readPng(const std::string& path);
 
 }  // namespace sv

@@ -11,20 +11,22 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// The picture as a 1980s monitor showed it: 4:3, the largest whole multiple
-// of 320 x 240 that fits the window, centred with black borders. A window
-// smaller than 320 x 240 gets the largest 4:3 rectangle that fits.
-inline PixelRect pictureRect(int windowW, int windowH) {
+// The picture as a 1980s monitor showed it: 4:3, centred, with black
+// borders where the window is of another shape. It is the largest 4:3
+// rectangle that fits the window (its sides rounded to whole pixels), or
+// with `wholeMultiples` the largest whole multiple of 320 x 240 that fits;
+// a window smaller than 320 x 240 gets the largest 4:3 rectangle either way.
+inline PixelRect pictureRect(int windowW, int windowH, bool wholeMultiples = false) {
     if (windowW <= 0 || windowH <= 0) return {};
-    int n = std::min(windowW / 320, windowH / 240);
+    int n = wholeMultiples ? std::min(windowW / 320, windowH / 240) : 0;
     int w = 320 * n, h = 240 * n;
     if (n < 1) {
-        if (windowW * 3 <= windowH * 4) {
+        if (static_cast<long long>(windowW) * 3 <= static_cast<long long>(windowH) * 4) {
             w = windowW;
-            h = windowW * 3 / 4;
+            h = static_cast<int>((static_cast<long long>(windowW) * 3 + 2) / 4);
         } else {
             h = windowH;
-            w = windowH * 4 / 3;
+            w = static_cast<int>((static_cast<long long>(windowH) * 4 + 1) / 3);
         }
     }
     return {(windowW - w) / 2, (windowH - h) / 2, w, h};

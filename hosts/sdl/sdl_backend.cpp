@@ -70,10 +70,10 @@ public:
         signalsBlocked_ = pthread_sigmask(SIG_BLOCK, &ending, &savedSignals_) == 0;
         std::promise<std::optional<std::string>> opened;
         auto result = opened.get_future();
-        thread_ = std::thread([this, ending, opened = std::move(opened), fullscreen = options.fullscreen]() mutable {
+        thread_ = std::thread([this, ending, opened = std::move(opened), options]() mutable {
             pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
             window::WindowThread video(box_, start_);
-            auto problem = video.open(fullscreen);
+            auto problem = video.open(options);
             bool ok = !problem;
             opened.set_value(std::move(problem));
             if (ok) video.loop();
@@ -153,6 +153,9 @@ public:
     }
 
     void keyRequested(Machine& machine, bool waiting) override {
+        // A poll between waits: the next wait is announced afresh, though
+        // no key was read (the screensaver's pauses read none).
+        if (!waiting) announced_ = false;
         if (!waiting || announced_) return;
         announced_ = true;
         // Whenever the program waits, the window shows its screen as it is.

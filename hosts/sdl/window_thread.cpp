@@ -5,10 +5,14 @@
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/test_hooks.h"
 #include "hosts/sdl/window_icon.h"
+#include "hosts/sdl/x11_windows.h"
+
+#include <SDL_syswm.h>
 #include "machine/cp437.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -31,10 +35,24 @@ bool drawsNowhere(const char* driver) {
 WindowThread::WindowThread(Mailbox& box, Clock::time_point start)
     : box_(box), start_(start), presents_(descriptorFrom("STARVELLO_PRESENTS_FD")) {}
 
-std::optional<std::string> WindowThread::open(bool fullscreen) {
+std::optional<std::string> WindowThread::open(const WindowOptions& options) {
+    integerScale_ = options.integerScale;
+    screensaver_ = options.screensaver;
+    const bool foreign = options.screensaver && (options.intoWindow != 0 || options.intoRoot);
+    endOnInput_ = options.screensaver && !foreign;
+    // A window someone else made (or the root) exists before SDL sees it:
+    // an id that names nothing is refused here, not by an X error later.
+    std::uint64_t into = options.intoWindow;
+    if (foreign) {
+        std::string problem;
+        if (into == 0) into = x11RootWindow(problem);
+        if (into == 0 || !x11WindowExists(into, problem)) return problem;
+    }
     // The software renderer's window surface comes straight from the
     // window system, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The saver runs for hours in front of no one: the display may sleep.
+    if (options.screensaver) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     bool started = false;
     {
         QuietStderr quiet;
@@ -43,32 +61,59 @@ std::optional<std::string> WindowThread::open(bool fullscreen) {
     if (!started) return std::string(SDL_GetError());
     initialised_ = true;
     if (drawsNowhere(SDL_GetCurrentVideoDriver())) return std::string("no display");
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_.reset(SDL_CreateWindow("STARVELLO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags));
-    if (!window_) return std::string(SDL_GetError());
-    SDL_SetWindowMinimumSize(window_.get(), 320, 240);
-    // The window's own icon, for window lists and task switchers (SDL copies it).
-    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(IconPixels), IconSize,
-                                                               IconSize, 32, IconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
-        SDL_SetWindowIcon(window_.get(), icon);
-        SDL_FreeSurface(icon);
+    if (foreign) {
+        if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11")
+            return std::string("drawing into another window needs X11");
+        // SDL draws into it but never destroys it. It selects no events on
+        // it, so its exposures and resizes are asked for here; not the
+        // root's resizes, whose reports SDL cannot place (it looks for a
+        // parent the root has not).
+        window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(into))));
+        if (!window_) return std::string(SDL_GetError());
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (SDL_GetWindowWMInfo(window_.get(), &wm) && wm.subsystem == SDL_SYSWM_X11)
+            x11WatchWindow(wm.info.x11.display, into, options.intoWindow != 0);
+        // SDL cuts its wait for events short (a frame handed over) with a
+        // message to its newest window, which only the window's maker
+        // hears: a hidden window of our own is the newest.
+        wakeup_.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+        if (!wakeup_) return std::string(SDL_GetError());
+    } else {
+        const bool fullscreen = options.fullscreen || options.screensaver;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), 960, 720};
+        // The saver's window covers the screen even where no window
+        // manager makes it full screen.
+        if (options.screensaver && SDL_GetDisplayBounds(0, &place) == 0) flags |= SDL_WINDOW_BORDERLESS;
+        window_.reset(SDL_CreateWindow("STARVELLO", place.x, place.y, place.w, place.h, flags));
+        if (!window_) return std::string(SDL_GetError());
+        SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+        // The window's own icon, for window lists and task switchers (SDL copies it).
+        if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<unsigned char*>(IconPixels), IconSize, IconSize, 32, IconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+            SDL_SetWindowIcon(window_.get(), icon);
+            SDL_FreeSurface(icon);
+        }
+        if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
     }
     // The picture is scaled here, row by changed row, and the renderer
     // only copies it to the window. SDL's software renderer draws
     // straight into the window (X11 shared memory) and spares loading a
     // GL driver (tens of megabytes, and slow to start). SDL_RENDER_DRIVER
-    // still picks another; where the window system offers no direct
-    // framebuffer, SDL's first choice is used. No vsync: a frame never
-    // waits for the display's refresh.
-    if (!std::getenv("SDL_RENDER_DRIVER"))
+    // still picks another for a window of our own; where the window system
+    // offers no direct framebuffer, SDL's first choice is used. Another's
+    // window gets the software renderer only: OpenGL cannot draw into a
+    // window it did not make. No vsync: a frame never waits for the
+    // display's refresh.
+    if (foreign || !std::getenv("SDL_RENDER_DRIVER"))
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_ && !foreign) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) return std::string(SDL_GetError());
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    SDL_StartTextInput();
-    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (!options.screensaver) SDL_StartTextInput();
     return std::nullopt;
 }
 
@@ -76,6 +121,7 @@ WindowThread::~WindowThread() {
     texture_.reset();
     renderer_.reset();
     window_.reset();
+    wakeup_.reset();
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -154,7 +200,32 @@ void WindowThread::toggleFullscreen() {
     stale_ = wholeWindow_ = true;
 }
 
+bool WindowThread::endsScreensaver(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN: return true;
+    case SDL_MOUSEMOTION: {
+        // The pointer's first report is where it stood as the window
+        // opened; a move of a few pixels from there (a desk knocked) is not
+        // someone back.
+        constexpr int Slack = 8;
+        SDL_Point at{event.motion.x, event.motion.y};
+        if (!pointer_) pointer_ = at;
+        return std::abs(at.x - pointer_->x) > Slack || std::abs(at.y - pointer_->y) > Slack;
+    }
+    default: return false;
+    }
+}
+
 void WindowThread::handle(const SDL_Event& event) {
+    if (endOnInput_ && endsScreensaver(event)) {
+        requestClose();
+        return;
+    }
+    // The screensaver reads no keys: in another's window they are its owner's.
+    if (screensaver_ && (event.type == SDL_TEXTINPUT || event.type == SDL_KEYDOWN)) return;
     switch (event.type) {
     case SDL_QUIT:  // the close button, and Ctrl+C in the terminal (SIGINT)
         requestClose();
@@ -205,7 +276,7 @@ void WindowThread::present() {
     stale_ = false;
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
-    PixelRect picture = pictureRect(outW, outH);
+    PixelRect picture = pictureRect(outW, outH, integerScale_);
     uploaded_.reset();
     bool copy = picture.w > 0 && picture.h > 0 && image_.height > 0 && upload(picture);
     // The software renderer draws straight into the window's own

@@ -9,6 +9,7 @@
 #include "hosts/sdl/mailbox.h"
 #include "hosts/sdl/picture_layout.h"
 #include "hosts/sdl/picture_scaler.h"
+#include "hosts/sdl/sdl_backend.h"
 #include "machine/screen.h"
 
 #include <SDL.h>
@@ -43,8 +44,9 @@ public:
     WindowThread(const WindowThread&) = delete;
     WindowThread& operator=(const WindowThread&) = delete;
 
-    // Opens the window; an error message when there is no display.
-    std::optional<std::string> open(bool fullscreen);
+    // Opens the window, or takes the screensaver's; an error message when
+    // there is no display, or no such window.
+    std::optional<std::string> open(const WindowOptions& options);
     // Handles events and draws until the mailbox says stop.
     void loop();
 
@@ -58,6 +60,8 @@ private:
     bool fullscreen() const;
     void toggleFullscreen();
     void handle(const SDL_Event& event);
+    // The screensaver's own window: true when the event ends it.
+    bool endsScreensaver(const SDL_Event& event);
     void render(const Screen& screen);
     void present();
     bool upload(const PixelRect& picture);
@@ -67,6 +71,7 @@ private:
     std::optional<int> presents_;
     bool initialised_ = false;
     WindowPtr window_;
+    WindowPtr wakeup_;  // drawing into another's window: what wakes the event wait
     RendererPtr renderer_;
     TexturePtr texture_;              // the picture, at its size in the window
     std::optional<Screen> current_;   // the latest screen taken from the program
@@ -75,10 +80,14 @@ private:
     RgbImage image_;                  // it, rendered
     std::optional<RowSpan> changed_;  // rows of image_ not yet in the texture
     PictureScaler scaler_;
-    std::optional<RowSpan> uploaded_;  // picture rows uploaded for this present
-    bool software_ = false;            // SDL's software renderer
-    bool stale_ = false;               // the window needs presenting
-    bool wholeWindow_ = true;          // all of it, not just changed rows
+    std::optional<RowSpan> uploaded_;   // picture rows uploaded for this present
+    bool software_ = false;             // SDL's software renderer
+    bool stale_ = false;                // the window needs presenting
+    bool wholeWindow_ = true;           // all of it, not just changed rows
+    bool integerScale_ = false;         // whole multiples of 320 x 240 only
+    bool screensaver_ = false;          // keys go nowhere
+    bool endOnInput_ = false;           // a key, a click or a move closes it
+    std::optional<SDL_Point> pointer_;  // where the pointer was first seen
 };
 
 }  // namespace sv::window

@@ -145,7 +145,7 @@ public:
         return sv_web_remove(stored->c_str()) == 0 || fail(storageFailure());
     }
 
-    std::vector<std::string> list(std::string_view pattern) override {
+    std::optional<std::vector<std::string>> list(std::string_view pattern) override {
         std::vector<std::string> names;
         if (pattern.size() < 2 || pattern.substr(0, 2) != "*.") return names;
         const std::string extension(pattern.substr(1));

@@ -17,6 +17,8 @@ target_link_options(gen_font PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASY
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
   machine/*.cpp hosts/web/*.cpp
   shell/*.cpp editing/*.cpp show/*.cpp effects/*.cpp music/*.cpp)
+# PNG files are for the desktop's dumps and tools; the page has no libpng.
+list(REMOVE_ITEM WEB_SOURCES ${CMAKE_SOURCE_DIR}/machine/png_file.cpp)
 add_executable(starvello app/web_main.cpp app/opened_files.cpp ${WEB_SOURCES} ${CMAKE_BINARY_DIR}/font_data.cpp)
 target_include_directories(starvello PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(starvello PRIVATE ${WEB_FLAGS})

@@ -13,7 +13,7 @@ namespace {
 
 TEST(OpenedFiles, TakeWhatTheLoadScreenLoadsAndGiveItsReasonForTheRest) {
     const std::string fixtures = std::string(STARVELLO_TEST_DIR) + "/fixtures/";
-    const std::string display = test::readAll(fixtures + "display_example.fir");  // skyline 4
+    const std::string display = test::readAll(fixtures + "display_example.fir");     // skyline 4
     const std::string city = test::readAll(fixtures + "display_lf_odd_values.fir");  // skyline 3
     const std::string sky = test::readAll(fixtures + "user_skyline.sky");
     std::string utf16;
@@ -30,7 +30,8 @@ TEST(OpenedFiles, TakeWhatTheLoadScreenLoadsAndGiveItsReasonForTheRest) {
         {"pair.sky", sky, std::nullopt, std::nullopt},
         {"F\xC3\xAAte.FIR", display, sky, std::nullopt},  // "Fête", read in any letter case
         {"lonely.fir", display, std::nullopt, "its skyline picture lonely.sky cannot be read: no such file"},
-        {"broken.fir", display, sky.substr(0, 3000), "its skyline picture broken.sky cannot be read: not a memory image"},
+        {"broken.fir", display, sky.substr(0, 3000),
+         "its skyline picture broken.sky cannot be read: not a memory image"},
         {"small.fir", display, tiny, "its skyline picture small.sky holds 5 bytes, not the skyline's 3300"},
         {"utf16.fir", utf16, std::nullopt, "not a text file (it holds NUL bytes)"},
         {"short.fir", " 2  1  0 \r\n 1  1 \r\n", std::nullopt, "file ends early"},

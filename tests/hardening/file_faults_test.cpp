@@ -147,8 +147,15 @@ void plantEarlier(const Rig& rig) {
 // Every name in the folder, hidden ones included, with its contents.
 std::map<std::string, std::string> folderOf(const Rig& rig) {
     std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(rig.dir.path))
-        files[e.path().filename().string()] = test::readAll(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(rig.dir.path)) {
+        std::string& at = files[e.path().filename().string()];
+        if (e.is_symlink())
+            at = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            at = test::readAll(e.path().string());
+        else
+            at = e.is_directory() ? "<folder>" : "<not a file>";
+    }
     return files;
 }
 
@@ -160,19 +167,32 @@ std::map<std::string, std::string> newPair(State& s) {
 }
 
 // An exception out of the write, with the picture renamed in and the
-// display file not yet: the earlier pair comes back, or for a new name no
-// file at all, and no temporary file stays.
+// display file not yet: the earlier pair comes back (a picture that was a
+// link comes back as the link), or for a new name no file at all, and no
+// temporary file stays. Saved whole, the link is replaced and nothing hidden
+// stays.
 TEST(FileFaults, AnythingThatStopsASaveBetweenItsRenamesPutsTheEarlierPairBack) {
-    for (bool earlier : {true, false}) {
-        Rig rig("yshow{enter}");
-        if (earlier) plantEarlier(rig);
-        setDisplay(rig.state, 5, 0x22);
-        rig.files->afterRename = [](const std::string& name) {
-            if (name == "show.sky") throw ProgramEnd{};
-        };
-        EXPECT_EQ(test::run(rig, Step::Save).end, test::RunResult::End::ProgramEnd);
-        const std::map<std::string, std::string> none;
-        EXPECT_EQ(folderOf(rig), earlier ? earlierPair() : none) << earlier;
+    enum class Earlier { Pair, None, LinkedPicture };
+    for (Earlier earlier : {Earlier::Pair, Earlier::None, Earlier::LinkedPicture}) {
+        for (bool stopped : {true, false}) {
+            Rig rig("yshow{enter}");
+            if (earlier != Earlier::None) plantEarlier(rig);
+            if (earlier == Earlier::LinkedPicture) {
+                std::filesystem::rename(rig.dir.file("show.sky"), rig.dir.file("picture"));
+                std::filesystem::create_symlink("picture", rig.dir.file("show.sky"));
+            }
+            const auto before = folderOf(rig);
+            setDisplay(rig.state, 5, 0x22);
+            if (stopped)
+                rig.files->afterRename = [](const std::string& name) {
+                    if (name == "show.sky") throw ProgramEnd{};
+                };
+            const auto end = test::run(rig, Step::Save).end;
+            EXPECT_EQ(end == test::RunResult::End::ProgramEnd, stopped);
+            auto saved = newPair(rig.state);
+            if (earlier == Earlier::LinkedPicture) saved["picture"] = EarlierSky;
+            EXPECT_EQ(folderOf(rig), stopped ? before : saved) << static_cast<int>(earlier) << stopped;
+        }
     }
 }
 
@@ -253,6 +273,64 @@ TEST(FileFaults, ASaveKilledBetweenItsRenamesLeavesNoMixedPair) {
             EXPECT_EQ(rig.state.images.slot(37)[100], c.signal == SIGTERM ? 0x22 : 0x11) << c.what;
         }
     }
+}
+
+// Something that is not a file at a display's name (a folder holding a
+// file, a link to one, a FIFO) is never replaced or moved away: the save
+// fails with the reason, and the folder holds what it held.
+TEST(FileFaults, ASaveRefusesToReplaceWhatIsNotAFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> plant;
+        const char* error;
+    };
+    auto folder = [](const std::filesystem::path& at) {
+        std::filesystem::create_directory(at);
+        std::ofstream(at / "mine.txt") << "a file of the user's";
+    };
+    for (const Case& c : {
+             Case{"a folder at the picture's name", folder, "cannot save m.sky: a folder is in its place"},
+             Case{"a link to a folder at the picture's name",
+                  [&](const auto& at) {
+                      folder(at.parent_path() / "real");
+                      std::filesystem::create_directory_symlink("real", at);
+                  },
+                  "cannot save m.sky: a folder is in its place"},
+             Case{"a FIFO at the picture's name", [](const auto& at) { ::mkfifo(at.c_str(), 0600); },
+                  "cannot save m.sky: something that is not a file is in its place"},
+         }) {
+        test::TempDir shots;
+        HeadlessOptions options;
+        options.outDir = shots.path.string();
+        Rig rig("ym{enter}{shot error}x{shot after}", options);
+        c.plant(rig.dir.path / "m.sky");
+        setDisplay(rig.state, 5, 0x22);
+        const auto before = folderOf(rig);
+        test::run(rig, Step::Save);
+        EXPECT_NE(test::readAll(shots.file("error.txt")).find("***** ERROR *****"), std::string::npos) << c.what;
+        EXPECT_EQ(rig.errors(), "starvello: " + std::string(c.error) + "\n") << c.what;
+        EXPECT_EQ(folderOf(rig), before) << c.what << ": the folder is as it was, nothing hidden is left";
+        for (const auto& mine : {rig.dir.path / "m.sky" / "mine.txt", rig.dir.path / "real" / "mine.txt"})
+            if (std::filesystem::exists(mine)) {
+                EXPECT_EQ(test::readAll(mine.string()), "a file of the user's");
+            }
+    }
+}
+
+// The displays' folder deleted while the program runs: the load screen says
+// so instead of listing no displays.
+TEST(FileFaults, TheLoadScreenSaysWhenTheFolderIsGone) {
+    test::TempDir shots;
+    HeadlessOptions options;
+    options.outDir = shots.path.string();
+    Rig rig("{shot list}show{enter}{shot error}x", options);
+    std::ofstream(rig.dir.file("show.fir")) << " 0 1 0 \r\n";
+    std::filesystem::remove_all(rig.dir.path);
+    test::run(rig, Step::Load);
+    const std::string list = test::readAll(shots.file("list.txt"));
+    EXPECT_NE(list.find("The folder of displays is gone."), std::string::npos) << list;
+    EXPECT_EQ(list.find("No saved displays."), std::string::npos) << list;
+    EXPECT_NE(test::readAll(shots.file("error.txt")).find("***** ERROR *****"), std::string::npos);
 }
 
 }  // namespace

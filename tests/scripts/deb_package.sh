@@ -50,6 +50,13 @@ prog=$work/root/usr/games/starvello
 [ -x "$prog" ] || fail "no usr/games/starvello in the package"
 grep -qx 'Exec=/usr/games/starvello --user-folder' "$work/root/usr/share/applications/starvello.desktop" ||
     fail "the menu entry does not run /usr/games/starvello"
+# The screensaver's program runs /usr/games/starvello, beside it in the package.
+saver=$work/root/usr/libexec/xscreensaver/starvello
+[ -x "$saver" ] && grep -q '/games/starvello" --screensaver' "$saver" ||
+    fail "usr/libexec/xscreensaver/starvello does not run usr/games/starvello --screensaver"
+for f in usr/share/xscreensaver/config/starvello.xml usr/share/applications/screensavers/starvello.desktop; do
+    [ -s "$work/root/$f" ] || fail "no $f in the package"
+done
 file "$prog" | grep -q 'stripped' && ! file "$prog" | grep -q 'not stripped' || fail "the binary is not stripped"
 
 # Run from the unpacked folder, in another folder: the bank beside it is used

@@ -13,7 +13,7 @@ printf ' 1 1 0 \r\n 1  1 \r\n \r\n' > tiny.fir
 
 # The error screen's reasons, one line each on stderr.
 mkdir taken.fir
-check "save onto a folder's name" 0 "starvello: cannot save taken.fir: Is a directory" \
+check "save onto a folder's name" 0 "starvello: cannot save taken.fir: a folder is in its place" \
     "$bin" --headless --show tiny --keys 'sytaken{enter}'
 check "load of a display that is not there" 0 "starvello: cannot load nothing.fir: no such display" \
     "$bin" --headless --keys 'xrnothing{enter}'

@@ -77,6 +77,33 @@ if have desktop-file-validate; then
     [ -z "$out" ] || fail "desktop-file-validate: $out"
 fi
 
+# The screensaver where screensaver hosts look: a program that runs the
+# installed one with --screensaver (headless here: the first show's scene,
+# the run ending with its script), its XScreenSaver settings and its
+# xfce4-screensaver and MATE entry.
+saver=$prefix/libexec/xscreensaver/starvello
+[ -x "$saver" ] || fail "no executable libexec/xscreensaver/starvello"
+rm -f "$work/shots/held.png"
+"$saver" --headless --keys '{shot held}' --out "$work/shots" >/dev/null 2>&1 && [ -s "$work/shots/held.png" ] ||
+    fail "libexec/xscreensaver/starvello does not run the installed program's screensaver"
+xml=$prefix/share/xscreensaver/config/starvello.xml
+grep -q '<screensaver name="starvello"' "$xml" 2>/dev/null || fail "no XScreenSaver settings for starvello"
+for arg in -root '--folder %' --shuffle --sound; do
+    grep -qF -- "\"$arg\"" "$xml" 2>/dev/null || fail "the XScreenSaver settings have no $arg"
+done
+if have xmllint; then
+    out=$(xmllint --noout "$xml" 2>&1) || fail "xmllint: $out"
+fi
+saverEntry=$prefix/share/applications/screensavers/starvello.desktop
+grep -q '^Exec=.*/libexec/xscreensaver/starvello' "$saverEntry" 2>/dev/null ||
+    fail "the screensaver entry does not run libexec/xscreensaver/starvello"
+if have desktop-file-validate; then
+    # No menu category is its own: it belongs in no menu (a hint says so).
+    out=$(desktop-file-validate "$saverEntry" 2>&1) || fail "desktop-file-validate: $out"
+    out=$(grep -v 'does not contain a registered main category' <<<"$out")
+    [ -z "$out" ] || fail "desktop-file-validate: $out"
+fi
+
 # The metainfo names the entry, and its screenshots are the ones committed.
 if [ -n "$metainfo" ]; then
     grep -q '<launchable type="desktop-id">starvello.desktop</launchable>' "$metainfo" || fail "metainfo: no launchable"

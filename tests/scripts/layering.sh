@@ -16,7 +16,7 @@ declare -A below=(
     [effects]="machine shell effects"
     [editing]="machine shell editing"
     [show]="machine shell music effects show"
-    [tools]="machine shell hosts tools"
+    [tools]="machine shell tools"
     [app]="machine hosts video shell music effects editing show app"
 )
 # The program table names the editing and show screens it runs.
@@ -44,16 +44,17 @@ for folder in "${!below[@]}"; do
     done < <(find "$folder" -name '*.cpp' -print0 -o -name '*.h' -print0)
 done
 
-# Outside libraries, each in its backend's folder only.
-library() {  # folder, pattern of the library's headers, name
+# Outside libraries, each in its backend's folder (or its one file) only.
+library() {  # folder/ or file, pattern of the library's headers, name
     local hits
     hits=$(grep -rlE --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($2)" \
-        app machine hosts video shell editing show effects music tools 2>/dev/null | grep -v "^$1/")
-    [ -z "$hits" ] || fail "$3 headers outside $1/: $hits"
+        app machine hosts video shell editing show effects music tools 2>/dev/null | grep -v "^$1")
+    [ -z "$hits" ] || fail "$3 headers outside $1: $hits"
 }
-library hosts/sdl 'SDL' SDL
-library video 'libav|libsw' FFmpeg
-library hosts/web 'emscripten' Emscripten
+library hosts/sdl/ 'SDL' SDL
+library video/ 'libav|libsw' FFmpeg
+library hosts/web/ 'emscripten' Emscripten
+library machine/png_file.cpp 'png\.h|pngconf\.h' libpng
 
 [ $fails -eq 0 ] && echo "layering: every include is in its place"
 exit $fails

@@ -157,12 +157,12 @@ sleep 1.5
 n=$(($(presents) - n))
 [ "$n" = 0 ] || fail "the window presented $n frames over the still main menu"
 
-# --- resized, the picture is the largest whole multiple of 320 x 240 that
-# fits, centred, with black all round.
-xdotool windowmove "$win" 0 0 windowsize "$win" 1200 900
+# --- resized, the picture is the largest 4:3 picture that fits, centred,
+# black at the sides: 1100 x 700 holds 933 x 700, the whole height.
+xdotool windowmove "$win" 0 0 windowsize "$win" 1100 700
 cp headless/menu.png headless/resized.png
-shows resized 960x720+120+90 320x200 1200x900
-border=$(convert window/resized.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
+shows resized 933x700+83+0 320x200 1100x700
+border=$(convert window/resized.png -fill black -draw "rectangle 83,0 1015,699" -format '%[fx:maxima]' info:)
 [ "$border" = 0 ] || fail "the border around the picture is not black"
 # At 5x 6 the picture is an exact enlargement.
 xdotool windowsize "$win" 1600 1200
@@ -174,7 +174,7 @@ xdotool windowsize "$win" 1200 900
 # construction set, an 80-column screen, which fills the same picture.
 xdotool key shift+c
 waitReady
-shows construct 960x720+120+90 640x200 1200x900
+shows construct 1200x900+0+0 640x200 1200x900
 
 # --- Ctrl+C in the window ends the program.
 xdotool key ctrl+c
@@ -197,7 +197,14 @@ endsCleanly "SIGINT"
 [ "$(wc -l <"$work/stderr")" = 1 ] || fail "unexpected messages on stderr"
 
 # --mute opens no audio device and says nothing about it.
-SDL_AUDIODRIVER=no-such-driver start "$bin" --mute
+# With --integer-scale the picture stays the largest whole multiple of
+# 320 x 240: 3x in 1200 x 900, black all round.
+SDL_AUDIODRIVER=no-such-driver start "$bin" --mute --integer-scale
+xdotool windowmove "$win" 0 0 windowsize "$win" 1200 900
+cp headless/title.png headless/whole.png
+shows whole 960x720+120+90 320x200 1200x900
+border=$(convert window/whole.png -fill black -draw "rectangle 120,90 1079,809" -format '%[fx:maxima]' info:)
+[ "$border" = 0 ] || fail "with --integer-scale, the border around the picture is not black"
 kill -TERM "$prog"
 endsCleanly "SIGTERM with --mute"
 [ ! -s "$work/stderr" ] || fail "--mute printed something"

@@ -3,10 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace sv::window {
 namespace {
+
+TEST(PictureRect, TheLargestFourByThreeThatFitsCentredInTheWindow) {
+    struct Case {
+        int w, h;
+        PixelRect expected;
+    };
+    const std::vector<Case> cases = {
+        {960, 720, {0, 0, 960, 720}},        // the default window
+        {1100, 700, {83, 0, 933, 700}},      // wide: the height filled
+        {1920, 1080, {240, 0, 1440, 1080}},  // full HD
+        {3840, 2160, {480, 0, 2880, 2160}},  // 4K
+        {1000, 2000, {0, 625, 1000, 750}},   // tall: the width filled
+        {701, 526, {0, 0, 701, 526}},        // 525.75 rows, rounded
+        {200, 300, {0, 75, 200, 150}},      {400, 100, {133, 0, 133, 100}}, {0, 720, {}}, {720, -1, {}},  // minimised
+    };
+    for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
+}
 
 TEST(PictureRect, WholeMultiplesOf320x240CentredInTheWindow) {
     struct Case {
@@ -21,19 +39,26 @@ TEST(PictureRect, WholeMultiplesOf320x240CentredInTheWindow) {
         {320, 240, {0, 0, 320, 240}},       {200, 300, {0, 75, 200, 150}},  // smaller than 1x: largest 4:3 that fits
         {400, 100, {133, 0, 133, 100}},     {0, 720, {}},                   // minimised
     };
-    for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << "x" << c.h;
+    for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h, true), c.expected) << c.w << "x" << c.h;
 }
 
 TEST(PictureRect, AlwaysFourByThreeAndInsideTheWindow) {
-    for (int w = 1; w <= 2600; w += 37) {
-        for (int h = 1; h <= 1700; h += 29) {
-            PixelRect r = pictureRect(w, h);
-            ASSERT_GE(r.x, 0);
-            ASSERT_GE(r.y, 0);
-            ASSERT_LE(r.x + r.w, w);
-            ASSERT_LE(r.y + r.h, h);
-            if (r.w >= 320) {
-                ASSERT_EQ(r.w * 3, r.h * 4) << w << "x" << h;
+    for (bool whole : {false, true}) {
+        for (int w = 1; w <= 2600; w += 37) {
+            for (int h = 1; h <= 1700; h += 29) {
+                PixelRect r = pictureRect(w, h, whole);
+                ASSERT_GE(r.x, 0);
+                ASSERT_GE(r.y, 0);
+                ASSERT_LE(r.x + r.w, w);
+                ASSERT_LE(r.y + r.h, h);
+                // Square pixels: 4:3 to within the rounding of one side, and
+                // one side of the window filled unless whole multiples are asked for.
+                ASSERT_LE(std::abs(r.w * 3 - r.h * 4), 3) << w << "x" << h;
+                if (!whole) {
+                    ASSERT_TRUE(r.w == w || r.h == h) << w << "x" << h;
+                } else if (r.w >= 320) {
+                    ASSERT_EQ(r.w * 3, r.h * 4) << w << "x" << h;
+                }
             }
         }
     }

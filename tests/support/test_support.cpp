@@ -129,10 +129,10 @@ bool FaultyFiles::remove(const std::string& name) {
     return DiskFiles::remove(name);
 }
 
-std::vector<std::string> FaultyFiles::list(std::string_view pattern) {
+std::optional<std::vector<std::string>> FaultyFiles::list(std::string_view pattern) {
     auto names = DiskFiles::list(pattern);
-    if (!vanishing.empty() && std::find(names.begin(), names.end(), vanishing) == names.end())
-        names.push_back(vanishing);
+    if (names && !vanishing.empty() && std::find(names->begin(), names->end(), vanishing) == names->end())
+        names->push_back(vanishing);
     return names;
 }
 

@@ -5,6 +5,7 @@
 #include "hosts/headless/dump.h"
 #include "hosts/headless/headless.h"
 #include "machine/machine.h"
+#include "machine/png_file.h"
 #include "shell/state.h"
 #include "shell/steps.h"
 
@@ -43,7 +44,7 @@ public:
     bool write(const std::string& name, std::string_view data) override;
     bool writeAll(std::span<const FileData> files) override;
     bool remove(const std::string& name) override;
-    std::vector<std::string> list(std::string_view pattern) override;
+    std::optional<std::vector<std::string>> list(std::string_view pattern) override;
 
 protected:
     void renamed(const std::string& name) override;

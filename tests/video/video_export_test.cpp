@@ -1,7 +1,7 @@
 // Exported videos, read back with FFmpeg's own tools: their streams, sizes,
 // rates and lengths, their pictures against the headless dumps of the same
 // run, and their sound against its --audio WAV.
-#include "hosts/headless/dump.h"
+#include "machine/png_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // joined video against the single encoder's of the same show: the same
 // streams, chapters and sound, pictures as good, and every cut a place a
 // player can seek to.
-#include "hosts/headless/dump.h"
+#include "machine/png_file.h"
 #include "tests/support/test_support.h"
 #include "video/segments.h"
 #include "video/video_picture.h"
