@@ -5,6 +5,8 @@
 #include "app/options.h"
 #include "app/screensaver.h"
 #include "app/share_link.h"
+#include "app/worker_part.h"
+#include "editing/display_link.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "machine/files.h"
 #include "machine/machine.h"
@@ -23,10 +25,16 @@ int main(int argc, char** argv) {
     // A write past the file size limit fails like a full disk (the error
     // screen, or the export's message) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A worker of a video export is told so by the export, never by an
+    // option: checked before anything is opened.
+    auto part = sv::workerPart();
     sv::Options o = sv::parseArgs(argc, argv);
+    o.workerPart = std::move(part);
     if (!o.link.empty()) return sv::printLink(o);
     if (o.headless) return sv::runHeadless(std::move(o), std::span<char* const>(argv, static_cast<std::size_t>(argc)));
 
+    // A bad link is named before any window opens.
+    const sv::SavedDisplay shared = o.open.empty() ? sv::SavedDisplay{} : sv::openedLink(o.open);
     std::string error;
     auto backend = sv::makeWindowBackend(o.screensaver ? sv::screensaverWindow(o, std::getenv("XSCREENSAVER_WINDOW"))
                                                        : sv::WindowOptions{o.fullscreen, o.mute, o.integerScale},
@@ -43,10 +51,15 @@ int main(int argc, char** argv) {
     {
         sv::Machine machine(*backend, files);
         try {
+            sv::Step first = sv::Step::Title;
+            if (!o.open.empty()) {
+                sv::openSharedDisplay(shared, *state, machine);
+                first = sv::Step::LinkSummary;
+            }
             if (o.screensaver)
                 sv::runScreensaver(*state, machine, o.saver, std::cerr);
             else
-                sv::run(*state, machine);
+                sv::run(*state, machine, first);
         } catch (const sv::ProgramEnd& end) {
             program = end.program;
         } catch (const sv::BankMissing& e) {

@@ -31,6 +31,7 @@ constexpr std::string_view UsageText =
     "                 [--show NAME|demo] [--video FILE.mp4|FILE.webm] [--video-size WxH]\n"
     "                 [--video-quality small|normal|high] [--video-from show|start] [--poster FILE.png]\n"
     "                 [--video-workers N]\n"
+    "       starvello --open LINK [options of the window or of --headless]\n"
     "       starvello --link NAME [--page-url URL] [--qr [FILE.png]] [--folder DIR | --user-folder]\n"
     "       starvello --help | --version\n"
     "\n"
@@ -78,6 +79,8 @@ constexpr std::string_view UsageText =
     "  --video-workers N     encoders at once, each its own stretch of the video (default: one per\n"
     "                        core); 1: a single encoder. A run with --keys, or one cut short by\n"
     "                        --max-seconds, always has a single encoder\n"
+    "  --open LINK           start as the web page does at that link: the display's summary, then any\n"
+    "                        key plays its show (the link's display is stored nowhere unless saved)\n"
     "  --link NAME           print the link that opens display NAME in the web page and plays it\n"
     "                        (NAME as for --show); a warning when it is too long for some chat apps\n"
     "  --page-url URL        the page the link opens (else $STARVELLO_PAGE_URL; without either,\n"
@@ -157,6 +160,12 @@ Options parseArgs(int argc, char** argv) {
             if (i + 1 >= args.size()) fail(a + " needs a value\n" + usage());
             return args[++i];
         };
+        // An output's name: "" would name no file at all.
+        auto fileName = [&]() -> std::string {
+            std::string name = value();
+            if (name.empty()) fail(a + " wants a file name");
+            return name;
+        };
         if (a == "--help" || a == "-h") {
             std::cout << usage();
             std::exit(0);
@@ -184,6 +193,7 @@ Options parseArgs(int argc, char** argv) {
             keysGiven = true;
         } else if (a == "--out") {
             o.headlessOptions.outDir = value();
+            if (o.headlessOptions.outDir.empty()) fail("--out wants a folder");
             o.headlessOptions.finalShot = true;
         } else if (a == "--clock") {
             auto c = parseClock(value());
@@ -195,11 +205,11 @@ Options parseArgs(int argc, char** argv) {
             o.headlessOptions.maxSeconds = *n;
             o.maxSecondsGiven = true;
         } else if (a == "--notes") {
-            o.headlessOptions.notesFile = value();
+            o.headlessOptions.notesFile = fileName();
         } else if (a == "--audio") {
-            o.headlessOptions.audioFile = value();
+            o.headlessOptions.audioFile = fileName();
         } else if (a == "--trace") {
-            o.traceFile = value();
+            o.traceFile = fileName();
         } else if (a == "--show") {
             o.show = value();
             if (o.show.empty()) fail("--show wants a display name, or demo");
@@ -240,6 +250,8 @@ Options parseArgs(int argc, char** argv) {
         } else if (a == "--link") {
             o.link = value();
             if (o.link.empty()) fail("--link wants a display name");
+        } else if (a == "--open") {
+            o.open = value();
         } else if (a == "--page-url") {
             o.pageUrl = value();
             o.pageUrlGiven = true;
@@ -251,9 +263,6 @@ Options parseArgs(int argc, char** argv) {
                 o.qrFile = args[++i];
                 if (!hasBaseName(o.qrFile, ".png")) fail("--qr: " + o.qrFile + ": the name must end in .png");
             }
-        } else if (a == "--video-part") {
-            o.videoPart = value();
-            if (!parsePartArgument(o.videoPart)) fail("--video-part: not a part of a video");
         } else if (a == "--integer-scale") {
             o.integerScale = true;
         } else if (a == "--screensaver") {
@@ -299,12 +308,13 @@ Options parseArgs(int argc, char** argv) {
     if (!o.link.empty() && (o.headless || headlessOnly || o.fullscreen || o.mute))
         fail("--link prints a link and runs nothing: it takes only --page-url, --qr, --folder and --user-folder");
     if ((o.qr || o.pageUrlGiven) && o.link.empty()) fail("--page-url and --qr need --link");
+    if (!o.open.empty() && !o.show.empty()) fail("--open and --show are two ways to start: give one");
     if (headlessOnly && !o.headless)
         fail("--keys, --out, --notes, --audio, --trace, --show and --video need --headless");
     if (o.videoSizeGiven && o.video.empty()) fail("--video-size needs --video");
     if (o.videoQualityGiven && o.video.empty()) fail("--video-quality needs --video");
     if (!o.poster.empty() && o.video.empty()) fail("--poster needs --video");
-    if ((o.videoWorkers > 0 || !o.videoPart.empty()) && o.video.empty()) fail("--video-workers needs --video");
+    if (o.videoWorkers > 0 && o.video.empty()) fail("--video-workers needs --video");
     if (!o.videoFrom.empty() && o.show.empty()) fail("--video-from needs --show");
     // Nothing would run but the title: a video of one frame.
     if (!o.video.empty() && o.show.empty() && !keysGiven)

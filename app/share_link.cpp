@@ -30,6 +30,13 @@ std::string pageUrl(const Options& o) {
     return url.substr(0, url.find('#'));
 }
 
+SavedDisplay openedLink(const std::string& link) {
+    std::string reason;
+    auto saved = readDisplayLink(link, &reason);
+    if (!saved) fail("--open: cannot open the link: " + reason, 1);
+    return *saved;
+}
+
 int printLink(const Options& o) {
     const NamedDisplay named = namedDisplay(o.link, o.folder);
     if (named.name.empty()) fail("--link " + o.link + ": no display name");

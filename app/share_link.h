@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "editing/display_files.h"
 #include "machine/files.h"
 
 #include <string>
@@ -23,6 +24,9 @@ bool isDisplayLink(const std::string& typed);
 // The page the links open: --page-url, else $STARVELLO_PAGE_URL, without any
 // fragment of its own; empty when neither is given.
 std::string pageUrl(const Options& o);
+
+// The display of --open's link, or the reason on stderr and status 1.
+SavedDisplay openedLink(const std::string& link);
 
 // Prints the link of display o.link (and its QR code with --qr); status 0,
 // or 1 with the reason on stderr when the display cannot be read, or the

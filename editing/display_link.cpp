@@ -5,6 +5,8 @@
 #include "machine/deflate.h"
 #include "machine/memory_image.h"
 #include "shell/bank.h"
+#include "shell/skylines.h"
+#include "shell/steps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -115,7 +117,7 @@ std::optional<SavedDisplay> readCanonical(std::span<const std::uint8_t> bytes) {
     for (auto& s : d.songs) s = in.int16();
     const auto skyline = in.bytes(in.varint(static_cast<std::uint32_t>(MaxLinkPayloadBytes)));
     d.skyline.assign(skyline.begin(), skyline.end());
-    if (d.skyline == "4") {
+    if (skylines::drawnByUser(d.skyline)) {
         const auto picture = in.bytes(SkyBytes);
         if (in.ok()) saved.sky = fromColumns(picture);
     }
@@ -157,7 +159,7 @@ std::vector<std::uint8_t> canonicalDisplayBytes(const SavedDisplay& saved) {
     for (auto s : d.songs) putVarint(out, zigzag(s));
     putVarint(out, static_cast<std::uint32_t>(d.skyline.size()));
     out.insert(out.end(), d.skyline.begin(), d.skyline.end());
-    if (d.skyline == "4") {
+    if (skylines::drawnByUser(d.skyline)) {
         std::vector<std::uint8_t> sky(SkyBytes, 0);
         std::copy_n(saved.sky.begin(), std::min(saved.sky.size(), SkyBytes), sky.begin());
         const auto columns = toColumns(sky);
@@ -218,6 +220,23 @@ std::optional<SavedDisplay> readDisplayLink(std::string_view link, std::string* 
     return checked;
 }
 
+void openSharedDisplay(const SavedDisplay& display, State& state, Machine& machine) {
+    loadProgramData(state, machine);
+    applyDisplay(display.display, state);
+    std::copy(display.sky.begin(), display.sky.end(), state.images.slot(Slot::UserSkyline).begin());
+    state.lastKey.clear();
+}
+
+std::optional<SavedDisplay> currentDisplay(const State& state) {
+    if (state.routineCount <= 0 || state.demoChosen() || state.currentRoutine > state.routineCount) return std::nullopt;
+    SavedDisplay saved{displayFromState(state), {}};
+    if (skylines::drawnByUser(saved.display.skyline)) {
+        const auto picture = state.images.bank(Slot::UserSkyline).bytes.first(SkyBytes);
+        saved.sky.assign(picture.begin(), picture.end());
+    }
+    return saved;
+}
+
 std::string encodeBase64Url(std::span<const std::uint8_t> bytes) {
     std::string out;
     std::uint32_t bits = 0;
@@ -257,7 +276,7 @@ std::optional<std::vector<std::uint8_t>> decodeBase64Url(std::string_view text) 
 
 LinkedDisplayFiles::LinkedDisplayFiles(Files& behind, std::string name, const SavedDisplay& display)
     : behind_(behind), name_(std::move(name)), fir_(writeDisplayFile(display.display)) {
-    if (display.display.skyline == "4") sky_ = encodeMemoryImage(display.sky);
+    if (skylines::drawnByUser(display.display.skyline)) sky_ = encodeMemoryImage(display.sky);
 }
 
 std::optional<std::string> LinkedDisplayFiles::read(const std::string& name, std::size_t limit) {

@@ -10,6 +10,8 @@
 
 #include "editing/display_files.h"
 #include "machine/files.h"
+#include "machine/machine.h"
+#include "shell/state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +52,16 @@ std::string_view linkFragment(std::string_view link);
 // display, or holds a display that readDisplay would refuse as a file (with
 // readDisplay's own reason).
 std::optional<SavedDisplay> readDisplayLink(std::string_view link, std::string* reason = nullptr);
+
+// Start-up for a display opened from a link: what the title screen loads
+// (BankMissing without the sprite bank), then the display put in the state
+// as the load step puts it. The run then starts at Step::LinkSummary.
+void openSharedDisplay(const SavedDisplay& display, State& state, Machine& machine);
+
+// The display a Share control offers: the one in the state once it is
+// built, loaded or opened from a link; nullopt while there is none, during
+// the demo, and while routines are being typed.
+std::optional<SavedDisplay> currentDisplay(const State& state);
 
 // Base64url without padding (RFC 4648, section 5). Decoding refuses any
 // other character, a length no encoding has, and set bits past the data.

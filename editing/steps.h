@@ -13,5 +13,8 @@ Step skylineSelection(State& state, Machine& machine);
 Step skylineEditor(State& state, Machine& machine);
 Step loadDisplay(State& state, Machine& machine);
 Step saveDisplay(State& state, Machine& machine);
+// The summary of a display opened from a link (put in the state before):
+// its routines, skyline and songs, until a key plays it.
+Step linkSummary(State& state, Machine& machine);
 
 }  // namespace sv

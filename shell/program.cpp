@@ -22,6 +22,8 @@ Step runStep(Step step, State& state, Machine& machine) {
     case Step::Load: return loadDisplay(state, machine);
     case Step::Save: return saveDisplay(state, machine);
     case Step::Quit: machine.runExternal("return30.exe");
+    case Step::LinkSummary: return linkSummary(state, machine);
+    case Step::LinkShow: return linkShow(state, machine);
     }
     return Step::MainMenu;
 }

@@ -22,12 +22,17 @@ enum class Step {
     Load,
     Save,
     Quit,
+    LinkSummary,  // a display opened from a link: its summary, then its show
+    LinkShow,
 };
 
 // Runs the program from the title screen until it leaves (ProgramEnd).
 void run(State& state, Machine& machine, Step first = Step::Title);
 
 Step titleScreen(State& state, Machine& machine);
+// What the title screen loads while it shows: the sprite bank (or
+// BankMissing), the catalogues, the blank line. For a run that starts past it.
+void loadProgramData(State& state, Machine& machine);
 Step mainMenu(State& state, Machine& machine);
 void errorScreen(State& state, Machine& machine);
 [[noreturn]] void bossKey(Machine& machine);

@@ -39,14 +39,18 @@ void drawTitle(Machine& m) {
 
 }  // namespace
 
+void loadProgramData(State& state, Machine& machine) {
+    loadSpriteBank(state, machine);
+    loadCatalogues(state);
+    state.blankLine = blankLineText();
+}
+
 Step titleScreen(State& state, Machine& machine) {
     machine.cls();
     machine.setF1Handler([&machine] { bossKey(machine); });
     machine.textMode(40);
     drawTitle(machine);
-    loadSpriteBank(state, machine);
-    loadCatalogues(state);
-    state.blankLine = blankLineText();
+    loadProgramData(state, machine);
     at(machine, 13, 5, 4, 11, "\xBA    press a key to continue   \xBA");
     state.lastKey = machine.waitAnyKey();
     return Step::MainMenu;

@@ -75,4 +75,10 @@ Step prepareUnattended(State& state, Machine& machine, double holdSeconds) {
     return openShow(state, machine);
 }
 
+Step linkShow(State& state, Machine& machine) {
+    state.musicAnswer = state.playlistLength > 0 ? "y" : "n";
+    state.continuousAnswer = "n";
+    return prepareUnattended(state, machine, 0);
+}
+
 }  // namespace sv

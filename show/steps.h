@@ -15,6 +15,10 @@ Step prepareShow(State& state, Machine& machine);
 // display's own songs, never the music menu). The fresh scene stays up for
 // `holdSeconds` before the sparkle.
 Step prepareUnattended(State& state, Machine& machine, double holdSeconds);
+// Show preparation for a display opened from a link, once the person there
+// has pressed a key: no questions, its own songs when it has some, once
+// through.
+Step linkShow(State& state, Machine& machine);
 Step runShow(State& state, Machine& machine);
 Step postShow(State& state, Machine& machine);
 

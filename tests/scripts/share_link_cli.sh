@@ -53,6 +53,14 @@ cmp -s by-name.mp4 by-link.mp4 || fail "--show LINK and --show NAME make differe
 grep -q "(s) save this display on disk" menu.txt || fail "--show #LINK does not end at the post-show menu"
 [ ! -e link.fir ] || fail "--show LINK stored the display"
 
+# --open starts where the page starts at the link: the summary, then a key.
+"$bin" --headless --open "#$frozen" --keys '{shot summary} {after 60}{shot menu}' --out . >/dev/null || fail "--open"
+grep -q "tap or press a key to play" summary.txt || fail "--open does not start at the summary"
+grep -q "(a) see this display again" menu.txt || fail "--open: a key does not play the show to its menu"
+[ ! -e link.fir ] || fail "--open stored the display"
+check "--open with a bad link" 1 "--open: cannot open the link: it is cut short" "$bin" --headless --open "#${frozen:0:50}"
+check "--open and --show" 2 "--open and --show are two ways to start" "$bin" --headless --open "#$frozen" --show show
+
 cut=${frozen:0:100}
 check "a link cut short" 1 "--show: cannot open the link: it is cut short" "$bin" --headless --show "#$cut"
 check "a newer link" 1 "made by a newer STARVELLO (link version 2" "$bin" --headless --show "#2.${frozen:2}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser tests (browser_test.js, storage_test.js, loading_test.js,
-# touch_test.js) as make test runs them: puppeteer-core from the lock file,
+# touch_test.js, share_test.js) as make test runs them: puppeteer-core from the lock file,
 # then each test against the folder make web leaves to publish,
 # build-web/publish/.
 # usage: run.sh STARVELLO SOURCE_TREE
@@ -15,7 +15,7 @@ if [ ! -f "$here/node_modules/.package-lock.json" ] || [ "$here/package-lock.jso
     (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || { echo "FAIL: npm ci"; exit 1; }
 fi
 status=0
-for t in browser_test.js storage_test.js loading_test.js touch_test.js; do
+for t in browser_test.js storage_test.js loading_test.js touch_test.js share_test.js; do
     node "$here/$t" "$bin" "$web" || status=1
 done
 exit $status
