@@ -118,6 +118,12 @@ int runHeadless(Options o, std::span<char* const> argv) {
         fail(e.what());
     }
     checkFiles(o, script);
+    // What a run killed before its end left beside these outputs (the
+    // video's own are cleared by its export).
+    if (!part)
+        for (const std::string* output :
+             {&o.headlessOptions.notesFile, &o.headlessOptions.audioFile, &o.traceFile, &o.poster})
+            if (!output->empty()) clearDebrisOf(*output);
     const SavedDisplay shared = o.open.empty() ? SavedDisplay{} : openedLink(o.open);
     ShowPlan plan;
     const bool fromShow = !o.show.empty() && o.videoFrom != "start";

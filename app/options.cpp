@@ -49,8 +49,8 @@ constexpr std::string_view UsageText =
     "                        of the mouse closes\n"
     "  --shuffle             the shows in a new random order each round\n"
     "  --sound               the shows with their music\n"
-    "  -root                 draw into the root window, unless $XSCREENSAVER_WINDOW names one\n"
-    "  -window-id ID         draw into X11 window ID (decimal, or hexadecimal after 0x)\n"
+    "  -root, --root         draw into the root window, unless $XSCREENSAVER_WINDOW names one\n"
+    "  -window-id ID         draw into X11 window ID (decimal, or hexadecimal after 0x); or --window-id\n"
     "  --headless            no window, no audio device, on a virtual clock; keys from a script\n"
     "  --keys TEXT           the key script: characters, {enter} {esc} {bs} {tab} {space} {up} {down}\n"
     "                        {left} {right} {f1}..{f12} {{}, {after S}, {at S}, {shot NAME}\n"
@@ -298,7 +298,7 @@ Options parseArgs(int argc, char** argv) {
             for (std::string& d : o.saver.displays)
                 if (d != "demo" && d.find('/') == std::string::npos) d = o.folder + "/" + d;
         if (o.saver.displays.empty() && (o.folderGiven || o.userFolder) && !o.folder.empty())
-            o.saver.displays.push_back(o.folder);
+            o.saver.displays.push_back(o.folder.ends_with('/') ? o.folder : o.folder + "/");
         o.folderGiven = o.userFolder = false;
     }
     bool headlessOnly = keysGiven || !o.headlessOptions.outDir.empty() || !o.headlessOptions.notesFile.empty() ||

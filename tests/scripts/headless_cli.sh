@@ -74,6 +74,17 @@ for sig in $signals; do
         fail "SIG$sig during --audio: status $status, $size bytes, $frames frames in the header, $(cat cut.err)"
     rm -f cut.wav cut.err
 done
+# Killed outright: the WAV's temporary stays until the next run to that name.
+"$bin" --headless --keys '{at 3000}x' --max-seconds 4000 --audio cut.wav 2>/dev/null &
+pid=$!
+for _ in $(seq 100); do compgen -G 'cut.wav.*.part' >/dev/null && break; sleep 0.05; done
+kill -KILL $pid
+wait $pid 2>/dev/null
+compgen -G 'cut.wav.*.part' >/dev/null || fail "SIGKILL during --audio: no temporary left to clear"
+"$bin" --headless --keys x --audio cut.wav >/dev/null 2>&1
+left=$(ls cut.wav*)
+[ "$left" = cut.wav ] || fail "SIGKILL during --audio: the next run left $left"
+rm -f cut.wav
 
 # A run that may be long but is short: a plain PCM WAV, which Python's wave
 # reads (it takes no WAVE_FORMAT_EXTENSIBLE before 3.12).
