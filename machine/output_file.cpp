@@ -97,6 +97,8 @@ std::string OutputFile::open(const std::string& path, Devices devices) {
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         const int fd = mkostemps(name.data(), 5, O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EPERM) && devices == Devices::InPlace && overwriteOwnFile(path))
+            return {};
         if (fd < 0) return std::strerror(errno);
         // Locked for as long as it is written (clearDebrisOf leaves it
         // alone); one that a clearing took first is its to remove.
@@ -110,6 +112,23 @@ std::string OutputFile::open(const std::string& path, Devices devices) {
         close(fd);
     }
     return "no free name for its temporary file";
+}
+
+// A folder that takes no new files may still hold a file of this user's to
+// overwrite: written where it is, when it is that, not a link and the only
+// name of its data.
+bool OutputFile::overwriteOwnFile(const std::string& path) {
+    const int errorBefore = errno;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        ftruncate(fd, 0) == 0) {
+        fd_ = fd;
+        return true;
+    }
+    if (fd >= 0) close(fd);
+    errno = errorBefore;
+    return false;
 }
 
 bool OutputFile::write(std::string_view data) {

@@ -6,7 +6,8 @@
 // where it is, when it is there itself or through a link of this user or of
 // root; a link of anyone else is replaced like a file. A name of an open
 // descriptor (/dev/stdout, /dev/fd/N) is written where it leads, even to a
-// regular file.
+// regular file. In a folder that takes no new files, a file of the user's own
+// (not a link, its data's only name) is overwritten where it is.
 #pragma once
 
 #include <streambuf>
@@ -48,6 +49,8 @@ public:
     std::string error() const;
 
 private:
+    bool overwriteOwnFile(const std::string& path);
+
     std::string path_, temporary_;
     int fd_ = -1;
     int errno_ = 0;

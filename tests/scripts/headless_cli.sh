@@ -116,9 +116,12 @@ CASES
 check "{shot} that cannot be written" 1 "cannot write the shot menu into out" \
     bash -c 'ulimit -f 0; exec "$0" --headless --out out --keys "x{shot menu}q"' "$bin"
 if [ "$(id -u)" != 0 ]; then  # root writes through permissions
-    mkdir locked && chmod 555 locked
+    mkdir locked && touch locked/trace.txt && chmod 555 locked
     check "--out that cannot be written" 2 "--out: cannot write into locked" "$bin" --headless --out locked --keys x
-    rmdir locked
+    # No temporary beside it: a file of one's own is written where it is.
+    check "--trace in a folder that takes no new files" 0 "" "$bin" --headless --trace locked/trace.txt --keys x
+    [ -s locked/trace.txt ] || fail "--trace in a folder that takes no new files: nothing written"
+    chmod 755 locked && rm -r locked
 fi
 check "--audio past the file size limit" 1 "cannot write the sound cut.wav" \
     bash -c 'ulimit -f 100; exec "$0" --headless --audio cut.wav --keys "{after 5}x"' "$bin"
