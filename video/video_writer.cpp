@@ -252,14 +252,6 @@ struct VideoWriter::Codec {
 
 namespace {
 
-// A picture that lasts StillFrames or more goes to the encoder
-// StillRefinements times more (see VideoWriter::send); a part's first
-// picture, a key frame, FirstRefinements times: a still that a part starts
-// with is then as sharp as in the single encoder's video.
-constexpr std::int64_t StillFrames = 3;
-constexpr std::int64_t StillRefinements = 4;
-constexpr std::int64_t FirstRefinements = 16;
-
 struct PictureSetUp {
     VideoSize size;
     int threads;
