@@ -3,7 +3,8 @@
 // The first byte says which layer the rest stands for, so that the fuzzer
 // reaches past the checks that guard each: 0, the link's text; 1, a deflate
 // stream (given the CRC of what it inflates to); 2, the canonical bytes
-// (deflated and given their CRC).
+// (in a stored block, which costs the fuzzer nothing to make, and given
+// their CRC).
 #include "editing/display_link.h"
 #include "machine/deflate.h"
 #include "shell/state.h"
@@ -15,6 +16,15 @@
 #include <vector>
 
 namespace {
+
+// One final stored block of `bytes` (at most 65535).
+std::vector<std::uint8_t> stored(std::span<const std::uint8_t> bytes) {
+    const auto n = static_cast<std::uint16_t>(bytes.size());
+    std::vector<std::uint8_t> out = {1, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                     static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
 
 std::string linkFor(std::vector<std::uint8_t> stream, std::span<const std::uint8_t> inflated) {
     const std::uint32_t crc = sv::crc32(inflated);
@@ -37,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default:
         if (rest.size() > sv::MaxLinkPayloadBytes) return 0;
-        link = linkFor(sv::deflate(rest), rest);
+        link = linkFor(stored(rest), rest);
         break;
     }
     std::string reason;
