@@ -11,6 +11,7 @@
 #include "editing/display_link.h"
 #include "hosts/headless/headless.h"
 #include "machine/machine.h"
+#include "machine/output_file.h"
 #include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"
@@ -18,10 +19,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -105,7 +106,7 @@ std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, 
 }  // namespace
 
 int runHeadless(Options o, std::span<char* const> argv) {
-    const auto part = o.videoPart.empty() ? std::nullopt : parsePartArgument(o.videoPart);
+    const auto& part = o.workerPart;
     if (part) keepToThePart(o, *part);
     DiskFiles files(o.folder);
     auto state = std::make_unique<State>();
@@ -117,6 +118,12 @@ int runHeadless(Options o, std::span<char* const> argv) {
         fail(e.what());
     }
     checkFiles(o, script);
+    // What a run killed before its end left beside these outputs (the
+    // video's own are cleared by its export).
+    if (!part)
+        for (const std::string* output :
+             {&o.headlessOptions.notesFile, &o.headlessOptions.audioFile, &o.traceFile, &o.poster})
+            if (!output->empty()) clearDebrisOf(*output);
     const SavedDisplay shared = o.open.empty() ? SavedDisplay{} : openedLink(o.open);
     ShowPlan plan;
     const bool fromShow = !o.show.empty() && o.videoFrom != "start";
@@ -128,18 +135,26 @@ int runHeadless(Options o, std::span<char* const> argv) {
             if (std::signal(sig, interruptRun) == SIG_IGN) std::signal(sig, SIG_IGN);
         o.headlessOptions.interrupted = &runInterrupted;
     }
-    std::ofstream trace;
-    if (!o.traceFile.empty()) {
-        trace.open(o.traceFile, std::ios::binary | std::ios::trunc);
-        if (!trace) fail("cannot write the trace " + o.traceFile + ": " + std::strerror(errno));
-    }
+    OutputFile traceFile;
+    OutputFileBuffer traceBuffer(traceFile);
+    std::ostream trace(&traceBuffer);
+    if (!o.traceFile.empty())
+        if (auto why = traceFile.open(o.traceFile); !why.empty())
+            fail("cannot write the trace " + o.traceFile + ": " + why);
+    // A run cut short keeps the trace up to then.
+    struct KeepTrace {
+        OutputFile& file;
+        ~KeepTrace() {
+            if (file.isOpen()) file.finish();
+        }
+    } keepTrace{traceFile};
     VideoExport video(o, plan, fromShow, part, {argv.begin() + 1, argv.end()}, argv[0], runInterrupted);
     if (video.status()) return *video.status();
     o.headlessOptions.recorder = video.recorder();
 
     HeadlessBackend backend(std::move(script), o.headlessOptions);
     Machine machine(backend, linked ? static_cast<Files&>(*linked) : files);
-    if (trace.is_open()) machine.setTrace(&trace);
+    if (traceFile.isOpen()) machine.setTrace(&trace);
     try {
         backend.attach(machine);
     } catch (const OutputError& e) {
@@ -187,9 +202,10 @@ int runHeadless(Options o, std::span<char* const> argv) {
         } catch (const OutputError& e) {
             if (!failed) failed = e.what();
         }
-        if (trace.is_open()) {
-            trace.close();
-            if (trace.fail() && !failed) failed = "cannot write the trace " + o.traceFile;
+        if (traceFile.isOpen()) {
+            trace.flush();
+            const std::string why = traceFile.finish();
+            if (!why.empty() && !failed) failed = "cannot write the trace " + o.traceFile + ": " + why;
         }
         // An output that could not be written: the run is cut short, and
         // so is the video.

@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "app/screensaver.h"
 #include "app/share_link.h"
+#include "app/worker_part.h"
 #include "editing/display_link.h"
 #include "hosts/sdl/sdl_backend.h"
 #include "machine/files.h"
@@ -24,7 +25,11 @@ int main(int argc, char** argv) {
     // A write past the file size limit fails like a full disk (the error
     // screen, or the export's message) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A worker of a video export is told so by the export, never by an
+    // option: checked before anything is opened.
+    auto part = sv::workerPart();
     sv::Options o = sv::parseArgs(argc, argv);
+    o.workerPart = std::move(part);
     if (!o.link.empty()) return sv::printLink(o);
     if (o.headless) return sv::runHeadless(std::move(o), std::span<char* const>(argv, static_cast<std::size_t>(argc)));
 

@@ -49,8 +49,8 @@ constexpr std::string_view UsageText =
     "                        of the mouse closes\n"
     "  --shuffle             the shows in a new random order each round\n"
     "  --sound               the shows with their music\n"
-    "  -root                 draw into the root window, unless $XSCREENSAVER_WINDOW names one\n"
-    "  -window-id ID         draw into X11 window ID (decimal, or hexadecimal after 0x)\n"
+    "  -root, --root         draw into the root window, unless $XSCREENSAVER_WINDOW names one\n"
+    "  -window-id ID         draw into X11 window ID (decimal, or hexadecimal after 0x); or --window-id\n"
     "  --headless            no window, no audio device, on a virtual clock; keys from a script\n"
     "  --keys TEXT           the key script: characters, {enter} {esc} {bs} {tab} {space} {up} {down}\n"
     "                        {left} {right} {f1}..{f12} {{}, {after S}, {at S}, {shot NAME}\n"
@@ -160,6 +160,12 @@ Options parseArgs(int argc, char** argv) {
             if (i + 1 >= args.size()) fail(a + " needs a value\n" + usage());
             return args[++i];
         };
+        // An output's name: "" would name no file at all.
+        auto fileName = [&]() -> std::string {
+            std::string name = value();
+            if (name.empty()) fail(a + " wants a file name");
+            return name;
+        };
         if (a == "--help" || a == "-h") {
             std::cout << usage();
             std::exit(0);
@@ -187,6 +193,7 @@ Options parseArgs(int argc, char** argv) {
             keysGiven = true;
         } else if (a == "--out") {
             o.headlessOptions.outDir = value();
+            if (o.headlessOptions.outDir.empty()) fail("--out wants a folder");
             o.headlessOptions.finalShot = true;
         } else if (a == "--clock") {
             auto c = parseClock(value());
@@ -198,11 +205,11 @@ Options parseArgs(int argc, char** argv) {
             o.headlessOptions.maxSeconds = *n;
             o.maxSecondsGiven = true;
         } else if (a == "--notes") {
-            o.headlessOptions.notesFile = value();
+            o.headlessOptions.notesFile = fileName();
         } else if (a == "--audio") {
-            o.headlessOptions.audioFile = value();
+            o.headlessOptions.audioFile = fileName();
         } else if (a == "--trace") {
-            o.traceFile = value();
+            o.traceFile = fileName();
         } else if (a == "--show") {
             o.show = value();
             if (o.show.empty()) fail("--show wants a display name, or demo");
@@ -256,9 +263,6 @@ Options parseArgs(int argc, char** argv) {
                 o.qrFile = args[++i];
                 if (!hasBaseName(o.qrFile, ".png")) fail("--qr: " + o.qrFile + ": the name must end in .png");
             }
-        } else if (a == "--video-part") {
-            o.videoPart = value();
-            if (!parsePartArgument(o.videoPart)) fail("--video-part: not a part of a video");
         } else if (a == "--integer-scale") {
             o.integerScale = true;
         } else if (a == "--screensaver") {
@@ -294,7 +298,7 @@ Options parseArgs(int argc, char** argv) {
             for (std::string& d : o.saver.displays)
                 if (d != "demo" && d.find('/') == std::string::npos) d = o.folder + "/" + d;
         if (o.saver.displays.empty() && (o.folderGiven || o.userFolder) && !o.folder.empty())
-            o.saver.displays.push_back(o.folder);
+            o.saver.displays.push_back(o.folder.ends_with('/') ? o.folder : o.folder + "/");
         o.folderGiven = o.userFolder = false;
     }
     bool headlessOnly = keysGiven || !o.headlessOptions.outDir.empty() || !o.headlessOptions.notesFile.empty() ||
@@ -310,7 +314,7 @@ Options parseArgs(int argc, char** argv) {
     if (o.videoSizeGiven && o.video.empty()) fail("--video-size needs --video");
     if (o.videoQualityGiven && o.video.empty()) fail("--video-quality needs --video");
     if (!o.poster.empty() && o.video.empty()) fail("--poster needs --video");
-    if ((o.videoWorkers > 0 || !o.videoPart.empty()) && o.video.empty()) fail("--video-workers needs --video");
+    if (o.videoWorkers > 0 && o.video.empty()) fail("--video-workers needs --video");
     if (!o.videoFrom.empty() && o.show.empty()) fail("--video-from needs --show");
     // Nothing would run but the title: a video of one frame.
     if (!o.video.empty() && o.show.empty() && !keysGiven)

@@ -1,6 +1,7 @@
 // The command line: its options, their checks, and the --help text.
 #pragma once
 
+#include "app/worker_part.h"
 #include "hosts/headless/headless.h"
 #include "video/video_writer.h"
 
@@ -36,8 +37,10 @@ struct Options {
     bool videoQualityGiven = false;
     std::string videoFrom;  // "show", "start", or empty: show with --show
     std::string poster;
-    int videoWorkers = 0;   // 0: chosen from the cores
-    std::string videoPart;  // a worker's part (hidden: the export starts its workers with it)
+    int videoWorkers = 0;  // 0: chosen from the cores
+    // A worker's part: never from the command line, from what the export
+    // that started the worker passed it (workerPart()).
+    std::optional<PartArgument> workerPart;
     bool keysGiven = false;
     bool maxSecondsGiven = false;
     std::string folder = ".";  // where displays are saved and loaded

@@ -156,7 +156,7 @@ std::vector<SaverShow> saverShows(const std::vector<std::string>& displays, std:
             continue;
         }
         std::error_code ec;
-        if (fs::is_directory(entry, ec)) {
+        if (fs::is_directory(entry, ec) || entry.ends_with('/')) {
             std::string why;
             auto found = folderShows(entry, why);
             if (found.empty()) faults.push_back("the folder " + entry + ": " + why);

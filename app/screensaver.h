@@ -39,7 +39,8 @@ struct SaverShow {
 };
 
 // The shows `displays` name, in order: "demo", a display (NAME, NAME.fir,
-// FOLDER/NAME) or a folder (its displays, by name). A folder that cannot
+// FOLDER/NAME) or a folder (its displays, by name; a name ending in / is
+// taken for a folder). A folder that cannot
 // be read, or that holds no display, is left out with a line in `faults`;
 // with nothing left, the demo.
 std::vector<SaverShow> saverShows(const std::vector<std::string>& displays, std::vector<std::string>& faults);

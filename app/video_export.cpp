@@ -1,20 +1,50 @@
 #include "app/video_export.h"
 
 #include "app/video_workers.h"
+#include "machine/output_file.h"
 #include "machine/png_file.h"
 #include "video/segments.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <utility>
 
 namespace sv {
+
+namespace {
+
+// Whether the folder of `o.video` has room for the workers' parts of a
+// video of `frames`: until the join is done they take about the video's size
+// again, twice its size in all. Its size is guessed high: the demo at
+// 1600x1200 in high quality takes 82 kB a second (12 of them the sound), at
+// 320x240 29 kB. Without the room, one encoder, which needs only the video's.
+bool roomForParts(const Options& o, std::int64_t frames) {
+    const auto slash = o.video.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : o.video.substr(0, slash);
+    struct statvfs fs {};
+    if (statvfs(folder.c_str(), &fs) != 0) return true;  // the export then says what is wrong
+    const double pixels = static_cast<double>(o.videoSize.width) * o.videoSize.height;
+    const double perSecond = 16e3 + 150e3 * std::sqrt(pixels / (1600.0 * 1200));
+    const double needed = 2 * perSecond * static_cast<double>(frames) / RunRecorder::FramesPerSecond;
+    const double free = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+    if (free >= needed) return true;
+    std::cerr << "starvello: " << std::llround(free / 1e6) << " MB free beside " << o.video << "; workers need about "
+              << std::llround(needed / 1e6) << " MB for their parts: one encoder\n";
+    return false;
+}
+
+}  // namespace
 
 VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, const std::optional<PartArgument>& part,
                          std::vector<std::string> args, std::string program,
                          const volatile std::sig_atomic_t& interrupted)
     : poster_(o.poster) {
     if (o.video.empty()) return;
+    // What an export to this name killed before its end left beside it.
+    if (!part) clearDebrisOf(o.video);
     const double limit = o.maxSecondsGiven ? o.headlessOptions.maxSeconds : 0;
     progress_ = std::make_unique<ExportProgress>(stderr, limit);
     VideoSettings settings;
@@ -49,14 +79,9 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
                 reportWorkerProgress(
                     std::clamp(n - part->part.first, std::int64_t{0}, part->part.end - part->part.first));
         };
-    } else if (segments.workers() > 1) {
+    } else if (segments.workers() > 1 && roomForParts(o, frames)) {
         WorkerExport job;
         job.path = o.video;
-        try {
-            job.folder = makePartsFolder(o.video);
-        } catch (const VideoError& e) {
-            fail(e.what());
-        }
         job.poster = o.poster;
         job.plan = segments;
         job.join.format = *videoFormatFor(o.video);
@@ -65,17 +90,39 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
         job.join.frames = frames;
         job.args = std::move(args);
         job.program = std::move(program);
-        const std::string error = exportInWorkers(job, *progress_, interrupted);
-        progress_->done();
-        if (!error.empty()) {
-            std::cerr << "starvello: " << error << "; the unfinished video was removed\n";
-            status_ = 1;
+        std::string error;
+        bool oneEncoder = false;
+        // Too few processes left for every worker (ulimit -u): as many
+        // workers as could start, and with fewer than two, one encoder.
+        for (int started = -1;; started = -1) {
+            try {
+                job.folder = makePartsFolder(o.video);
+            } catch (const VideoError& e) {
+                fail(e.what());
+            }
+            error = exportInWorkers(job, *progress_, interrupted, &started);
+            const int workers = started - 1;  // one of them encodes the sound
+            if (started < 0 || workers >= job.plan.workers()) break;
+            if (workers < 2) {
+                std::cerr << "starvello: too few processes for workers (ulimit -u): one encoder\n";
+                oneEncoder = true;
+                break;
+            }
+            std::cerr << "starvello: processes for " << workers << " workers only (ulimit -u)\n";
+            job.plan = planSegments(frames, usableCores(), workers);
+        }
+        if (!oneEncoder) {
+            progress_->done();
+            if (!error.empty()) {
+                std::cerr << "starvello: " << error << "; the unfinished video was removed\n";
+                status_ = 1;
+                return;
+            }
+            // The video is in place: the run goes on for its other outputs.
+            progress_.reset();
+            poster_.clear();
             return;
         }
-        // The video is in place: the run goes on for its other outputs.
-        progress_.reset();
-        poster_.clear();
-        return;
     }
     try {
         writer_ = std::make_unique<VideoWriter>(std::move(settings));

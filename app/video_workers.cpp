@@ -1,6 +1,7 @@
 #include "app/video_workers.h"
 
 #include "app/worker_part.h"
+#include "machine/output_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +23,9 @@ namespace sv {
 namespace {
 
 struct Worker {
-    std::string part;    // its --video-part
+    std::string part;    // its part (partArgument)
     std::string file;    // the part it writes
+    std::string shown;   // the part's name as the worker names it
     std::string errors;  // its stderr
     pid_t pid = -1;
     int progress = -1;  // the pipe's reading end
@@ -33,26 +35,33 @@ struct Worker {
 };
 
 // This program again, never through a shell: stdin and stdout on
-// /dev/null, stderr into a file, the progress pipe on WorkerProgressFd.
+// /dev/null, stderr into a file, the progress pipe on WorkerProgressFd, the
+// folder on WorkerFolderFd and the part in the environment.
 bool spawn(Worker& w, const WorkerExport& job) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     std::vector<std::string> args{job.program};
     args.insert(args.end(), job.args.begin(), job.args.end());
-    args.push_back("--video-part");
-    args.push_back(w.part);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string variable = std::string(WorkerPartVariable) + "=";
+    std::string setting = variable + w.part;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with(variable)) env.push_back(*e);
+    env.push_back(setting.data());
+    env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, w.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, fds[1], WorkerProgressFd);
+    posix_spawn_file_actions_adddup2(&actions, job.folder.lock, WorkerFolderFd);
     // /proc/self/exe: the very program running, even if its file has been
     // replaced since.
-    const int code = posix_spawn(&w.pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    const int code = posix_spawn(&w.pid, "/proc/self/exe", &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (code != 0) {
@@ -89,7 +98,7 @@ std::string failure(const Worker& w, const std::string& path) {
     std::string line, last;
     while (std::getline(in, line))
         if (!line.empty()) last = line;
-    const std::string prefix = "starvello: cannot write the video " + w.file + ": ";
+    const std::string prefix = "starvello: cannot write the video " + w.shown + ": ";
     if (last.starts_with(prefix)) {
         std::string reason = last.substr(prefix.size());
         if (auto cut = reason.find("; the unfinished video"); cut != std::string::npos) reason.resize(cut);
@@ -115,36 +124,55 @@ void stopAll(std::vector<Worker>& workers) {
     }
 }
 
-// Puts `from` at `to`, across file systems too.
+// Copies the file `from` to the output `to` (a link planted there is
+// replaced, a device written where it is): the poster, which a worker
+// wrote into the folder, perhaps on another file system.
 bool place(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    return !error;
+    std::ifstream in(from, std::ios::binary);
+    OutputFile out;
+    if (!in || !out.open(to).empty()) return false;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        if (!out.write({buffer, static_cast<std::size_t>(in.gcount())})) return false;
+    return in.eof() && out.finish().empty();
 }
 
 }  // namespace
 
-std::string makePartsFolder(const std::string& path) {
+PartsFolder makePartsFolder(const std::string& path) {
     for (int n = 0; n < 1000; ++n) {
         std::string dir = path + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
-        if (mkdir(dir.c_str(), 0700) == 0) return dir;
+        if (mkdir(dir.c_str(), 0700) == 0) {
+            // Locked before any part is in it; one a clearing of debris
+            // took first is gone: the next name.
+            if (const int lock = lockFolder(dir); lock >= 0) {
+                // Above the descriptors a worker is given (WorkerFolderFd).
+                const int high = fcntl(lock, F_DUPFD_CLOEXEC, 10);
+                close(lock);
+                if (high >= 0) return {dir, high};
+                rmdir(dir.c_str());
+                break;
+            }
+            continue;
+        }
         if (errno != EEXIST) throw VideoError("cannot write the video " + path + ": " + std::strerror(errno));
     }
     throw VideoError("cannot write the video " + path + ": no free name for its parts");
 }
 
 std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
-                            const volatile std::sig_atomic_t& interrupted) {
+                            const volatile std::sig_atomic_t& interrupted, int* started) {
     std::string error;
-    const std::string& dir = job.folder;
+    const std::string& dir = job.folder.path;
     struct RemoveFolder {
         std::string dir;
+        int lock;
         ~RemoveFolder() {
             std::error_code ignored;
             std::filesystem::remove_all(dir, ignored);
+            close(lock);  // removed while still locked
         }
-    } removeFolder{dir};
+    } removeFolder{dir, job.folder.lock};
 
     std::vector<Worker> workers;
     std::vector<std::string> videoParts;
@@ -152,14 +180,19 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
         VideoPart part{dir + "/" + std::to_string(k) + ".mkv", job.plan.starts[static_cast<std::size_t>(k)],
                        job.plan.end(k, job.join.frames), false};
         videoParts.push_back(part.file);
-        workers.push_back({partArgument(part, job.plan.threads), part.file, part.file + ".err"});
+        const std::string name = std::to_string(k) + ".mkv";
+        workers.push_back({partArgument({name, part.first, part.end, false}, job.plan.threads), part.file,
+                           workerFile(name), part.file + ".err"});
     }
     const VideoPart sound{dir + "/sound.mp4", 0, 0, true};
-    workers.push_back({partArgument(sound, 1), sound.file, sound.file + ".err"});
+    workers.push_back(
+        {partArgument({"sound.mp4", 0, 0, true}, 1), sound.file, workerFile("sound.mp4"), sound.file + ".err"});
 
-    for (Worker& w : workers) {
-        if (!spawn(w, job)) {
-            error = "cannot write the video " + job.path + ": cannot start a worker: " + std::strerror(errno);
+    for (std::size_t k = 0; k < workers.size(); ++k) {
+        if (!spawn(workers[k], job)) {
+            const int why = errno;
+            error = "cannot write the video " + job.path + ": cannot start a worker: " + std::strerror(why);
+            if (why == EAGAIN && started) *started = static_cast<int>(k);
             stopAll(workers);
             return error;
         }

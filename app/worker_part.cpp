@@ -1,7 +1,16 @@
 #include "app/worker_part.h"
 
+#include "app/options.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 
 namespace sv {
 
@@ -43,8 +52,43 @@ std::optional<PartArgument> parsePartArgument(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    if (a.part.file.empty()) return std::nullopt;
+    const std::string& file = a.part.file;
+    if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos) return std::nullopt;
     return a;
+}
+
+std::string workerFile(const std::string& name) {
+    return "/proc/self/fd/" + std::to_string(WorkerFolderFd) + "/" + name;
+}
+
+namespace {
+
+// Whether `fd` is a folder that a live export holds locked: another open
+// of it cannot take the lock.
+bool lockedFolder(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int again = open(self.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (again < 0) return false;
+    const bool taken = flock(again, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(again);
+    return taken;
+}
+
+}  // namespace
+
+std::optional<PartArgument> workerPart() {
+    const char* text = std::getenv(WorkerPartVariable);
+    if (!text) return std::nullopt;
+    auto part = parsePartArgument(text);
+    if (!part) fail(std::string(WorkerPartVariable) + ": not a part of a video");
+    struct stat pipe {};
+    if (fstat(WorkerProgressFd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode) || !lockedFolder(WorkerFolderFd))
+        fail(std::string(WorkerPartVariable) + " is for the workers an export starts, and this is none");
+    unsetenv(WorkerPartVariable);
+    part->part.file = workerFile(part->part.file);
+    return part;
 }
 
 }  // namespace sv

@@ -1,6 +1,7 @@
-// A worker's part of a video export (app/video_workers.h) as one
-// command-line word, and back: "video:FIRST:END:THREADS:FILE" or
-// "sound:FILE".
+// A worker's part of a video export (app/video_workers.h) as one word, and
+// back: "video:FIRST:END:THREADS:FILE" or "sound:FILE", FILE a name in the
+// export's folder of parts. The export hands it to the worker in the
+// environment, with the folder and the progress pipe as descriptors.
 #pragma once
 
 #include "video/video_writer.h"
@@ -18,7 +19,23 @@ struct PartArgument {
     int threads = 0;
 };
 
-// The part `text` names, or nothing when it names none.
+// The part `text` names, or nothing when it names none (or its file is not
+// one name: no '/', not "." or "..").
 std::optional<PartArgument> parsePartArgument(std::string_view text);
+
+// What an export passes each worker: the progress pipe's writing end, its
+// folder of parts (locked by the export for as long as it lives), and the
+// environment variable holding the part.
+constexpr int WorkerProgressFd = 3;
+constexpr int WorkerFolderFd = 4;
+constexpr const char* WorkerPartVariable = "STARVELLO_VIDEO_PART";
+// The folder of parts as a worker names it: through its descriptor.
+std::string workerFile(const std::string& name);
+
+// In a worker, before it opens anything: its part, the file a path into
+// the export's folder. Nothing when the variable is not set. When it is but
+// the descriptors are not an export's (the pipe, and a folder some live
+// export holds locked), names the fault and exits with status 2.
+std::optional<PartArgument> workerPart();
 
 }  // namespace sv

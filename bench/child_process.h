@@ -101,10 +101,11 @@ struct Xvfb {
             waitpid(pid, nullptr, 0);
         }
     }
-    bool start() {
+    // `screen`: its size and depth, WxHxD.
+    bool start(const std::string& screen = "1280x1024x24") {
         int fds[2];
         if (pipe(fds) != 0) return false;
-        pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, fds[1]);
+        pid = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {}, fds[1]);
         close(fds[1]);
         auto number = readLine(fds[0], 10);
         close(fds[0]);

@@ -7,9 +7,6 @@ set(STARVELLO_HOMEPAGE "https://starvello.example.org" CACHE STRING "The program
 set(STARVELLO_SCREENSHOT_URL "${STARVELLO_HOMEPAGE}/docs/screenshots" CACHE STRING "Where the screenshots of docs/screenshots are published")
 set(STARVELLO_MAINTAINER "STARVELLO developers <starvello@example.org>" CACHE STRING "The package's maintainer")
 
-# The icon's sizes in pixels, each a PNG that tools/make_icon draws.
-set(STARVELLO_ICON_SIZES 16 22 24 32 48 64 128 256)
-
 # The bank beside the binary: the data folder as seen from the binary's folder.
 file(RELATIVE_PATH STARVELLO_DATA_FROM_BINARY ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/starvello)
 target_compile_definitions(starvello_core PUBLIC

@@ -1,5 +1,7 @@
 #include "machine/png_file.h"
 
+#include "machine/output_file.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -12,10 +14,10 @@ namespace {
 
 // libpng's writes go through here, so a failing one ends the image.
 void writeOrFail(png_structp png, png_bytep data, png_size_t length) {
-    if (std::fwrite(data, 1, length, static_cast<std::FILE*>(png_get_io_ptr(png))) != length)
-        png_error(png, "write failed");
+    auto& out = *static_cast<OutputFile*>(png_get_io_ptr(png));
+    if (!out.write({reinterpret_cast<const char*>(data), length})) png_error(png, "write failed");
 }
-void flushFile(png_structp png) { std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png))); }
+void flushFile(png_structp) {}
 
 // The one encoder: `bytes` holds the rows one after another, `channels`
 // bytes a pixel (3: RGB, 4: RGBA). libpng reports faults by longjmp back
@@ -25,16 +27,15 @@ bool encode(const std::string& path, int width, int height, int channels, std::s
         bytes.size() !=
             static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(channels))
         return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    OutputFile out;  // a temporary beside `path`, renamed over it when whole
+    if (!out.open(path).empty()) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
+        return false;  // the temporary goes with `out`
     }
-    png_set_write_fn(png, f, writeOrFail, flushFile);
+    png_set_write_fn(png, &out, writeOrFail, flushFile);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -44,7 +45,7 @@ bool encode(const std::string& path, int width, int height, int channels, std::s
         png_write_row(png, const_cast<png_bytep>(bytes.data() + static_cast<std::size_t>(y) * rowBytes));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;  // the last of the data is written here
+    return out.finish().empty();  // the last of the data is written here
 }
 
 }  // namespace

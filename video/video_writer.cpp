@@ -1,5 +1,7 @@
 #include "video/video_writer.h"
 
+#include "machine/output_file.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -81,7 +83,8 @@ struct OutputStream {
 };
 
 struct VideoWriter::Codec {
-    std::string path, tempPath;
+    std::string path;
+    OutputFile file;  // the temporary beside it, locked while it is written
     VideoFormat format = VideoFormat::Mp4;
     AVFormatContext* container = nullptr;
     OutputStream video, sound;
@@ -93,7 +96,6 @@ struct VideoWriter::Codec {
     bool smallLastFrame = false;
     std::vector<std::int16_t> pendingSamples;  // less than one audio frame
     std::int64_t samplesSent = 0;
-    bool placed = false;  // renamed into place
 
     ~Codec() {
         av_packet_free(&packet);
@@ -104,7 +106,6 @@ struct VideoWriter::Codec {
             if (container->pb) avio_closep(&container->pb);
             avformat_free_context(container);
         }
-        if (!placed && !tempPath.empty()) std::remove(tempPath.c_str());
     }
 
     [[noreturn]] void fail(const std::string& what, int code = 0) const {
@@ -115,27 +116,30 @@ struct VideoWriter::Codec {
     }
 
     void createTemporary() {
-        // Beside the file, so the last step is a rename within the folder.
-        std::string pattern = path + ".XXXXXX.part";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = mkstemps(name.data(), 5);
-        if (fd < 0) throw VideoError("cannot write the video " + path + ": " + std::strerror(errno));
-        tempPath = name.data();
-        // mkstemps makes the file private; a video is an ordinary file.
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
+        // Always a file: the MP4 muxer goes back to move its index.
+        if (auto why = file.open(path, OutputFile::Devices::Replace); !why.empty())
+            throw VideoError("cannot write the video " + path + ": " + why);
     }
 
     void open(OutputStream& out, const AVCodec* codec, AVDictionary** options, void (*setUp)(AVCodecContext*, void*),
               void* data) {
-        out.encoder = avcodec_alloc_context3(codec);
+        AVDictionary* again = nullptr;
+        av_dict_copy(&again, *options, 0);
+        auto start = [&](AVDictionary** settings, bool oneThread) {
+            avcodec_free_context(&out.encoder);
+            out.encoder = avcodec_alloc_context3(codec);
+            if (!out.encoder) return AVERROR(ENOMEM);
+            setUp(out.encoder, data);
+            if (oneThread) out.encoder->thread_count = 1;
+            if (container->oformat->flags & AVFMT_GLOBALHEADER) out.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            return avcodec_open2(out.encoder, codec, settings);
+        };
+        int code = start(options, false);
+        // Threads count as processes (ulimit -u): without room for them,
+        // the encoder runs in this thread alone.
+        if (code < 0 && out.encoder && out.encoder->thread_count != 1) code = start(&again, true);
+        av_dict_free(&again);
         if (!out.encoder) fail("out of memory");
-        setUp(out.encoder, data);
-        if (container->oformat->flags & AVFMT_GLOBALHEADER) out.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int code = avcodec_open2(out.encoder, codec, options);
         if (code < 0) fail(std::string("cannot start the ") + codec->name + " encoder", code);
         out.track = avformat_new_stream(container, nullptr);
         if (!out.track) fail("out of memory");
@@ -246,7 +250,7 @@ VideoWriter::VideoWriter(VideoSettings settings)
     // Through the file protocol whatever the name looks like: "pipe:1.mp4"
     // and "md5:x.mp4" are file names too (the MP4 muxer opens the file
     // again by this name to move its index to the front).
-    const std::string url = "file:" + c.tempPath;
+    const std::string url = "file:" + c.file.writing();
     const char* container = settings_.part                 ? settings_.part->sound ? "mp4" : "matroska"
                             : c.format == VideoFormat::Mp4 ? "mp4"
                                                            : "webm";
@@ -432,8 +436,7 @@ void VideoWriter::finish() {
     c.endChapters(stats_.frames);
     c.check(av_write_trailer(c.container), "writing failed");
     c.check(avio_closep(&c.container->pb), "writing failed");
-    if (std::rename(c.tempPath.c_str(), c.path.c_str()) != 0) c.fail(std::strerror(errno));
-    c.placed = true;
+    if (auto why = c.file.finish(); !why.empty()) c.fail(why);
 }
 
 }  // namespace sv

@@ -2,10 +2,10 @@
 #include "hosts/headless/dump.h"
 
 #include "machine/cp437.h"
+#include "machine/output_file.h"
 #include "machine/png_file.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace sv {
 
@@ -36,10 +36,8 @@ std::string dumpAttributes(const Screen& screen) {
 namespace {
 
 bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    return !out.fail();
+    OutputFile out;
+    return out.open(path).empty() && out.write(text) && out.finish().empty();
 }
 
 }  // namespace

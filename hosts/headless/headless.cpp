@@ -2,7 +2,7 @@
 
 #include "hosts/headless/dump.h"
 
-#include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,22 +16,53 @@ namespace sv {
 
 struct HeadlessBackend::AudioOut {
     std::string path;
-    SNDFILE* file = nullptr;
+    OutputFile file;  // not open: sound only for the recorder
+    bool room = false;
+    std::uint64_t written = 0;  // samples
     std::vector<std::int16_t> pending;
-    ~AudioOut() {
-        if (!file) return;
-        flush();
-        sf_close(file);
-    }
+    std::string bytes;
     // False when the samples could not all be written.
     bool flush() {
-        bool ok = !file || pending.empty() ||
-                  sf_write_short(file, pending.data(), static_cast<sf_count_t>(pending.size())) ==
-                      static_cast<sf_count_t>(pending.size());
+        if (!file.isOpen() || pending.empty()) {
+            pending.clear();
+            return true;
+        }
+        bytes.resize(pending.size() * 2);
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const auto v = static_cast<std::uint16_t>(pending[i]);
+            bytes[i * 2] = static_cast<char>(v & 0xff);
+            bytes[i * 2 + 1] = static_cast<char>(v >> 8);
+        }
+        written += pending.size();
         pending.clear();
-        return ok;
+        return file.write(bytes);
     }
-    [[noreturn]] void fail() const { throw OutputError("cannot write the sound " + path + ": " + sf_strerror(file)); }
+    // Writes the header again with the sizes now known (a pipe has no way
+    // back to it and keeps the first) and puts the file in place. Returns
+    // an empty string, or why not.
+    std::string close() {
+        if (!flush() || !file.flush()) {
+            const std::string why = file.error();
+            file.discard();
+            return why;
+        }
+        const std::string header = wavHeader(written, room);
+        if (pwrite(file.fd(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) &&
+            !(file.inPlace() && errno == ESPIPE)) {
+            const std::string why = std::strerror(errno);
+            file.discard();
+            return why;
+        }
+        return file.finish();
+    }
+    // A run cut short by a failure elsewhere keeps the sound up to then.
+    ~AudioOut() {
+        if (file.isOpen()) close();
+    }
+    [[noreturn]] void fail(const std::string& why) const {
+        throw OutputError("cannot write the sound " + path + ": " + why);
+    }
+    [[noreturn]] void fail() const { fail(file.error()); }
 };
 
 bool wavMayPassFourGiB(double seconds) {
@@ -39,48 +70,80 @@ bool wavMayPassFourGiB(double seconds) {
     return (std::ceil(seconds * Sound::SampleRate) + 1) * 2 > Room;
 }
 
+std::string wavHeader(std::uint64_t samples, bool room) {
+    std::string h;
+    auto text = [&](const char* four) { h.append(four, 4); };
+    auto number = [&](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    constexpr std::uint64_t Max32 = 0xffffffff;
+    const std::uint64_t data = samples * 2;
+    const std::uint64_t riff = (room ? 72 : 36) + data;  // the file's size less 8
+    const bool rf64 = room && riff > Max32;
+    text(rf64 ? "RF64" : "RIFF");
+    number(rf64 ? Max32 : std::min(riff, Max32), 4);
+    text("WAVE");
+    if (room) {
+        text(rf64 ? "ds64" : "JUNK");
+        number(28, 4);
+        number(rf64 ? riff : 0, 8);
+        number(rf64 ? data : 0, 8);
+        number(rf64 ? samples : 0, 8);
+        number(0, 4);  // no table of other chunks' sizes
+    }
+    text("fmt ");
+    number(16, 4);
+    number(1, 2);  // PCM
+    number(1, 2);  // mono
+    number(Sound::SampleRate, 4);
+    number(Sound::SampleRate * 2, 4);  // bytes a second
+    number(2, 2);                      // bytes a frame
+    number(16, 2);                     // bits a sample
+    text("data");
+    number(rf64 ? Max32 : std::min(data, Max32), 4);
+    return h;
+}
+
 HeadlessBackend::HeadlessBackend(std::vector<ScriptItem> script, HeadlessOptions options)
     : script_(std::move(script)), options_(std::move(options)) {}
 
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() {
+    if (notes_.isOpen()) notes_.finish();  // a run cut short keeps the notes up to then
+}
 
 void HeadlessBackend::attach(Machine& machine) {
     machine_ = &machine;
     if (!options_.notesFile.empty()) {
-        notes_.open(options_.notesFile, std::ios::binary | std::ios::trunc);
-        if (!notes_) throw OutputError("cannot write the notes " + options_.notesFile + ": " + std::strerror(errno));
+        if (auto why = notes_.open(options_.notesFile); !why.empty())
+            throw OutputError("cannot write the notes " + options_.notesFile + ": " + why);
         machine.sound().onNote = [this](double start, const Note& n) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "%.6f %.3f %.6f %.6f\n", start, n.frequency, n.sound, n.silence);
-            notes_ << buf;
-            if (!notes_) throw OutputError("cannot write the notes " + options_.notesFile);
+            if (!notes_.write(buf))
+                throw OutputError("cannot write the notes " + options_.notesFile + ": " + notes_.error());
         };
     }
     if (!options_.audioFile.empty() || options_.recorder) audio_ = std::make_unique<AudioOut>();
     if (!options_.audioFile.empty()) {
-        bool rf64 = wavMayPassFourGiB(options_.maxSeconds);
-        SF_INFO info{};
-        info.samplerate = Sound::SampleRate;
-        info.channels = 1;
-        info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
         audio_->path = options_.audioFile;
-        audio_->file = sf_open(options_.audioFile.c_str(), SFM_WRITE, &info);
-        if (!audio_->file) audio_->fail();
-        if (rf64) sf_command(audio_->file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        if (auto why = audio_->file.open(options_.audioFile); !why.empty())
+            throw OutputError("cannot write the sound " + options_.audioFile + ": " + why);
+        audio_->room = wavMayPassFourGiB(options_.maxSeconds);
+        // A pipe never sees the header again: its sizes say "as long as it goes".
+        const bool seekable = lseek(audio_->file.fd(), 0, SEEK_CUR) >= 0;
+        const std::string header = wavHeader(seekable ? 0 : 0x7fffffff, audio_->room && seekable);
+        if (!audio_->file.write(header) || !audio_->file.flush()) audio_->fail();
     }
 }
 
 void HeadlessBackend::finish() {
     if (machine_) feedAudio(machine_->sound());
-    if (audio_ && audio_->file) {
-        if (!audio_->flush()) audio_->fail();
-        if (sf_close(std::exchange(audio_->file, nullptr)) != 0)
-            throw OutputError("cannot write the sound " + audio_->path);
-    }
+    if (audio_ && audio_->file.isOpen())
+        if (auto why = audio_->close(); !why.empty()) audio_->fail(why);
     audio_.reset();
-    if (notes_.is_open()) {
-        notes_.close();
-        if (notes_.fail()) throw OutputError("cannot write the notes " + options_.notesFile);
+    if (notes_.isOpen()) {
+        if (auto why = notes_.finish(); !why.empty())
+            throw OutputError("cannot write the notes " + options_.notesFile + ": " + why);
     }
     if (options_.recorder && machine_) options_.recorder->end(clock_, machine_->screen());
 }
@@ -152,7 +215,7 @@ void HeadlessBackend::pump(Machine& machine) {
 }
 
 void HeadlessBackend::feedAudio(Sound& sound) {
-    if (!audio_ || (!audio_->file && !options_.recorder)) return;
+    if (!audio_ || (!audio_->file.isOpen() && !options_.recorder)) return;
     auto target = static_cast<std::int64_t>(std::llround(clock_ * Sound::SampleRate));
     while (samplesRendered_ < target) {
         std::int64_t n = std::min<std::int64_t>(target - samplesRendered_, 4096);

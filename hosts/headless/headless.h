@@ -6,11 +6,11 @@
 
 #include "hosts/headless/key_script.h"
 #include "machine/machine.h"
+#include "machine/output_file.h"
 #include "machine/recorder.h"
 
 #include <csignal>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,9 +31,15 @@ struct OutputError : std::runtime_error {
 };
 
 // Whether the sound of a run of up to `seconds` may pass the 4 GiB a WAV's
-// header can count. --audio then writes RF64, the WAV with 64-bit sizes, for
-// as long as the run is longer than that (a shorter one stays a plain WAV).
+// header can count. --audio then leaves room in its header to become RF64,
+// the WAV with 64-bit sizes, should the sound pass them.
 bool wavMayPassFourGiB(double seconds);
+
+// The header of --audio's WAV (mono, 16-bit PCM, 48 kHz) holding `samples`:
+// with `room`, a JUNK chunk after the first, which becomes RF64's ds64
+// chunk when the sound does not fit a WAV's 32-bit sizes. Either way the
+// format chunk is plain PCM, as every reader of WAV takes it.
+std::string wavHeader(std::uint64_t samples, bool room);
 
 struct HeadlessOptions {
     std::string outDir;                       // empty: dumps go to the current folder
@@ -86,7 +92,7 @@ private:
     bool keyInFlight_ = false;  // pushed, not yet read
     std::int64_t nextFrame_ = 0;
     Machine* machine_ = nullptr;
-    std::ofstream notes_;
+    OutputFile notes_;
     struct AudioOut;
     std::unique_ptr<AudioOut> audio_;
     std::int64_t samplesRendered_ = 0;

@@ -26,6 +26,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -57,6 +58,7 @@ public:
     // Starts the window's thread and waits for the window; false (with the
     // reason) when there is none.
     bool open(const WindowOptions& options, std::string& error) {
+        frameSleeps_ = options.screensaver && options.mute;
         wakeEvent_ = SDL_RegisterEvents(1);
         // SDL turns SIGINT and SIGTERM into a quit event the next time the
         // window's thread collects events, and that thread sleeps until an
@@ -99,8 +101,9 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     double now() override { return std::chrono::duration<double>(window::Clock::now() - start_).count(); }
-    // A sleep that wakes a few milliseconds late is made up by the next ones.
-    double catchUp() const override { return 0.005; }
+    // A sleep that wakes a few milliseconds late is made up by the next
+    // ones; so is the rest of a frame slept through (see sleepUntil).
+    double catchUp() const override { return frameSleeps_ ? 0.030 : 0.005; }
 
     double startOfDay() override { return startOfDay_; }
 
@@ -111,7 +114,14 @@ public:
     // puts the due time in the past, where the machine drops it and the show
     // loses that time for good (about 2 % of every delay loop when sleeping
     // to the exact due time).
+    //
+    // The silent screensaver has no keys to read and no audio device to
+    // feed: it sleeps on to the next frame when that comes later, since
+    // nothing it shows changes before, and the machine catches up what lies
+    // between at once (it charges from its due time). It wakes about once a
+    // frame rather than once an operation, for a fraction of the CPU.
     void sleepUntil(double t) override {
+        if (frameSleeps_) t = std::max(t, nextFrame_);
         constexpr double Early = 0.0005;
         double wake = t - Early;
         if (wake - now() <= 0) return;
@@ -233,6 +243,7 @@ private:
     std::thread thread_;
     std::optional<window::AudioOut> audio_;
     double nextFrame_ = 0;
+    bool frameSleeps_ = false;          // to the next frame (the silent screensaver)
     std::optional<Screen> handedOver_;  // the last screen handed to the window
     std::uint64_t sequence_ = 0;        // its number
     int beeps_ = 0;                     // beeps heard of so far

@@ -35,19 +35,49 @@ bool drawsNowhere(const char* driver) {
 WindowThread::WindowThread(Mailbox& box, Clock::time_point start)
     : box_(box), start_(start), presents_(descriptorFrom("STARVELLO_PRESENTS_FD")) {}
 
+namespace {
+
+// SDL's connection to the X server, through one of its windows.
+void* x11Display(SDL_Window* window) {
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return nullptr;
+    return wm.info.x11.display;
+}
+
+}  // namespace
+
+// Window `id` (0: the root window), made by someone else, to draw into.
+// Everything goes through SDL's own connection: a second one would leave a
+// fresh X server with no client for a moment, and it resets then.
+std::optional<std::string> WindowThread::takeForeignWindow(std::uint64_t id) {
+    // SDL cuts its wait for events short (a frame handed over) with a
+    // message to its newest window, which only the window's maker hears: a
+    // hidden window of our own, made last, is the newest.
+    wakeup_.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+    void* display = wakeup_ ? x11Display(wakeup_.get()) : nullptr;
+    if (!display) return std::string(wakeup_ ? "not an X11 display" : SDL_GetError());
+    const bool root = id == 0;
+    if (root) id = x11RootWindow(display);
+    // An id that names nothing is refused here, not by an X error later.
+    if (!x11WindowExists(display, id)) return "no such window: " + std::to_string(id);
+    window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id))));
+    if (!window_) return std::string(SDL_GetError());
+    // SDL draws into it but never destroys it. It selects no events on it,
+    // so its exposures and resizes are asked for here; not the root's
+    // resizes, whose reports SDL cannot place (it looks for a parent the
+    // root has not).
+    x11WatchWindow(display, id, !root);
+    wakeup_.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+    if (!wakeup_) return std::string(SDL_GetError());
+    return std::nullopt;
+}
+
 std::optional<std::string> WindowThread::open(const WindowOptions& options) {
     integerScale_ = options.integerScale;
     screensaver_ = options.screensaver;
     const bool foreign = options.screensaver && (options.intoWindow != 0 || options.intoRoot);
     endOnInput_ = options.screensaver && !foreign;
-    // A window someone else made (or the root) exists before SDL sees it:
-    // an id that names nothing is refused here, not by an X error later.
-    std::uint64_t into = options.intoWindow;
-    if (foreign) {
-        std::string problem;
-        if (into == 0) into = x11RootWindow(problem);
-        if (into == 0 || !x11WindowExists(into, problem)) return problem;
-    }
     // The software renderer's window surface comes straight from the
     // window system, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -64,21 +94,7 @@ std::optional<std::string> WindowThread::open(const WindowOptions& options) {
     if (foreign) {
         if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11")
             return std::string("drawing into another window needs X11");
-        // SDL draws into it but never destroys it. It selects no events on
-        // it, so its exposures and resizes are asked for here; not the
-        // root's resizes, whose reports SDL cannot place (it looks for a
-        // parent the root has not).
-        window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(into))));
-        if (!window_) return std::string(SDL_GetError());
-        SDL_SysWMinfo wm;
-        SDL_VERSION(&wm.version);
-        if (SDL_GetWindowWMInfo(window_.get(), &wm) && wm.subsystem == SDL_SYSWM_X11)
-            x11WatchWindow(wm.info.x11.display, into, options.intoWindow != 0);
-        // SDL cuts its wait for events short (a frame handed over) with a
-        // message to its newest window, which only the window's maker
-        // hears: a hidden window of our own is the newest.
-        wakeup_.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
-        if (!wakeup_) return std::string(SDL_GetError());
+        if (auto problem = takeForeignWindow(options.intoWindow)) return problem;
     } else {
         const bool fullscreen = options.fullscreen || options.screensaver;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

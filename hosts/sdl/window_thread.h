@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ private:
     bool fullscreen() const;
     void toggleFullscreen();
     void handle(const SDL_Event& event);
+    std::optional<std::string> takeForeignWindow(std::uint64_t id);
     // The screensaver's own window: true when the event ends it.
     bool endsScreensaver(const SDL_Event& event);
     void render(const Screen& screen);

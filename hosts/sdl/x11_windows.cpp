@@ -2,19 +2,12 @@
 
 #include <X11/Xlib.h>
 
-#include <memory>
-
 namespace sv::window {
 
 namespace {
 
-struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, CloseDisplay>;
-
-// An X error (a window id that names nothing) is noted, not fatal, on the
-// connection these checks open for themselves.
+// Set by the error handler below while a window id is checked. Xlib's
+// handlers take no context, so the flag is the file's own.
 bool xErrorSeen = false;
 int noteXError(Display*, XErrorEvent*) {
     xErrorSeen = true;
@@ -23,33 +16,20 @@ int noteXError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-std::uint64_t x11RootWindow(std::string& error) {
-    DisplayPtr display(XOpenDisplay(nullptr));
-    if (!display) {
-        error = "cannot open the X display";
-        return 0;
-    }
-    return DefaultRootWindow(display.get());
-}
+std::uint64_t x11RootWindow(void* display) { return DefaultRootWindow(static_cast<Display*>(display)); }
 
-bool x11WindowExists(std::uint64_t id, std::string& error) {
-    DisplayPtr display(XOpenDisplay(nullptr));
-    if (!display) {
-        error = "cannot open the X display";
-        return false;
-    }
-    XSync(display.get(), False);
+bool x11WindowExists(void* display, std::uint64_t id) {
+    auto* d = static_cast<Display*>(display);
+    // An id that names nothing is an X error, fatal by default: it is
+    // caught here, and the handler put back.
+    XSync(d, False);
     xErrorSeen = false;
     auto previous = XSetErrorHandler(noteXError);
     XWindowAttributes attributes{};
-    Status found = XGetWindowAttributes(display.get(), static_cast<Window>(id), &attributes);
-    XSync(display.get(), False);
+    Status found = XGetWindowAttributes(d, static_cast<Window>(id), &attributes);
+    XSync(d, False);
     XSetErrorHandler(previous);
-    if (!found || xErrorSeen) {
-        error = "no such window";
-        return false;
-    }
-    return true;
+    return found && !xErrorSeen;
 }
 
 void x11WatchWindow(void* display, std::uint64_t id, bool resizes) {

@@ -14,12 +14,12 @@ set(WEB_FLAGS -fexceptions)
 include(cmake/font.cmake)
 target_link_options(gen_font PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
 
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
-  machine/*.cpp hosts/web/*.cpp
-  shell/*.cpp editing/*.cpp show/*.cpp effects/*.cpp music/*.cpp)
-# PNG files are for the desktop's dumps and tools; the page has no libpng.
-list(REMOVE_ITEM WEB_SOURCES ${CMAKE_SOURCE_DIR}/machine/png_file.cpp)
-add_executable(starvello app/web_main.cpp ${WEB_SOURCES} ${CMAKE_BINARY_DIR}/font_data.cpp)
+# The machine and the screens as the desktop builds them (cmake/sources.cmake),
+# under the browser host.
+include(cmake/sources.cmake)
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS hosts/web/*.cpp)
+add_executable(starvello app/web_main.cpp ${MACHINE_SOURCES} ${WEB_SOURCES} ${CORE_SOURCES}
+  ${CMAKE_BINARY_DIR}/font_data.cpp)
 target_include_directories(starvello PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(starvello PRIVATE ${WEB_FLAGS})
 # The bank is preloaded at /data, the one place looked in after the current

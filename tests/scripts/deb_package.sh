@@ -40,8 +40,7 @@ if epoch=$(git -C "$src" log -1 --format=%ct 2>/dev/null); then
 fi
 
 control=$(dpkg-deb -f "$deb")
-for want in "Package: starvello" "Version: $version" "Section: games" "Depends: .*libsdl2" "Depends: .*libpng" \
-    "Depends: .*libsndfile"; do
+for want in "Package: starvello" "Version: $version" "Section: games" "Depends: .*libsdl2" "Depends: .*libpng"; do
     grep -q "^$want" <<<"$control" || fail "control has no '$want'"
 done
 

@@ -60,7 +60,11 @@ env --default-signal=INT,QUIT true 2>/dev/null && signals="INT TERM HUP QUIT" re
 for sig in $signals; do
     $reset "$bin" --headless --keys '{at 3000}x' --max-seconds 4000 --audio cut.wav 2>cut.err &
     pid=$!
-    for _ in $(seq 100); do [ "$(stat -c %s cut.wav 2>/dev/null || echo 0)" -gt 1000000 ] && break; sleep 0.05; done
+    # Written under a temporary name beside it until it is whole.
+    for _ in $(seq 100); do
+        [ "$(stat -c %s cut.wav.*.part 2>/dev/null || echo 0)" -gt 1000000 ] && break
+        sleep 0.05
+    done
     kill -$sig $pid
     wait $pid
     status=$?
@@ -70,11 +74,27 @@ for sig in $signals; do
         fail "SIG$sig during --audio: status $status, $size bytes, $frames frames in the header, $(cat cut.err)"
     rm -f cut.wav cut.err
 done
+# Killed outright: the WAV's temporary stays until the next run to that name.
+"$bin" --headless --keys '{at 3000}x' --max-seconds 4000 --audio cut.wav 2>/dev/null &
+pid=$!
+for _ in $(seq 100); do compgen -G 'cut.wav.*.part' >/dev/null && break; sleep 0.05; done
+kill -KILL $pid
+wait $pid 2>/dev/null
+compgen -G 'cut.wav.*.part' >/dev/null || fail "SIGKILL during --audio: no temporary left to clear"
+"$bin" --headless --keys x --audio cut.wav >/dev/null 2>&1
+left=$(ls cut.wav*)
+[ "$left" = cut.wav ] || fail "SIGKILL during --audio: the next run left $left"
+rm -f cut.wav
+
+# A run that may be long but is short: a plain PCM WAV, which Python's wave
+# reads (it takes no WAVE_FORMAT_EXTENSIBLE before 3.12).
+"$bin" --headless --keys '{at 36}x' --max-seconds 50000 --audio long.wav >/dev/null 2>&1
+[ "$(wav_frames long.wav)" -ge $((36 * 48000)) ] || fail "a short WAV of a long limit: $(wav_frames long.wav) frames"
+rm -f long.wav
 
 # Outputs: one that cannot be opened is refused before the run (status 2),
 # one whose writing fails ends it with the message (status 1).
 mkdir out folder folder.mp4
-ln -s nowhere/menu.png out/menu.png
 while IFS='|' read -r what want text args; do
     eval "set -- $args"
     check "$what" "$want" "$text" "$bin" --headless "$@"
@@ -88,17 +108,71 @@ done <<'CASES'
 --notes on a full disk|1|cannot write the notes /dev/full|--notes /dev/full --show demo --max-seconds 30
 --trace on a full disk|1|cannot write the trace /dev/full|--trace /dev/full --keys x
 --audio on a full disk|2|cannot write the sound /dev/full|--audio /dev/full --keys x
-{shot} that cannot be written|1|cannot write the shot menu into out|--out out --keys 'x{shot menu}q'
+--notes empty|2|--notes wants a file name|--notes '' --keys x
+--trace empty|2|--trace wants a file name|--trace '' --keys x
+--audio empty|2|--audio wants a file name|--audio '' --keys x
+--out empty|2|--out wants a folder|--out '' --keys x
 CASES
+check "{shot} that cannot be written" 1 "cannot write the shot menu into out" \
+    bash -c 'ulimit -f 0; exec "$0" --headless --out out --keys "x{shot menu}q"' "$bin"
 if [ "$(id -u)" != 0 ]; then  # root writes through permissions
-    mkdir locked && chmod 555 locked
+    mkdir locked && touch locked/trace.txt && chmod 555 locked
     check "--out that cannot be written" 2 "--out: cannot write into locked" "$bin" --headless --out locked --keys x
-    rmdir locked
+    # No temporary beside it: a file of one's own is written where it is.
+    check "--trace in a folder that takes no new files" 0 "" "$bin" --headless --trace locked/trace.txt --keys x
+    [ -s locked/trace.txt ] || fail "--trace in a folder that takes no new files: nothing written"
+    chmod 755 locked && rm -r locked
 fi
 check "--audio past the file size limit" 1 "cannot write the sound cut.wav" \
     bash -c 'ulimit -f 100; exec "$0" --headless --audio cut.wav --keys "{after 5}x"' "$bin"
 rm -rf out folder folder.mp4 cut.wav
 [ -e missing ] && fail "a refused output made its folder"
+
+[ -c /dev/full ] || fail "a run replaced /dev/full"
+
+# A link (or a hard link) planted at an output's name is replaced by the
+# output, never written through: the file it leads to stays as it was.
+mkdir out
+while IFS='|' read -r what name args; do
+    eval "set -- $args"
+    echo precious > victim.txt
+    if [ "$what" = "hard link" ]; then ln victim.txt "$name"; else ln -s "$PWD/victim.txt" "$name"; fi
+    "$bin" --headless "$@" >/dev/null 2>&1
+    [ "$(cat victim.txt)" = precious ] || fail "$what planted at $name: written through"
+    [ -f "$name" ] && [ ! -L "$name" ] && [ -s "$name" ] || fail "$what planted at $name: no output in its place"
+    rm -f out/* "$name" victim.txt
+done <<'CASES'
+a link|out/menu.png|--out out --keys 'x{shot menu}'
+a link|out/menu.txt|--out out --keys 'x{shot menu}'
+a link|out/final.attr|--out out --keys x
+hard link|out/menu.png|--out out --keys 'x{shot menu}'
+a link|notes.txt|--notes notes.txt --show demo --max-seconds 40
+a link|trace.txt|--trace trace.txt --keys x
+a link|sound.wav|--audio sound.wav --keys '{at 1}x'
+a link|poster.png|--video v.mp4 --video-size 320x240 --poster poster.png --keys '{at 1}x'
+CASES
+rm -rf out v.mp4
+# Devices and pipes are written where they are; a link to one is followed
+# only when it is this user's or root's (/dev/stdout is one).
+out=$("$bin" --headless --trace /dev/stdout --keys x 2>&1)
+grep -q . <<<"$out" || fail "--trace /dev/stdout: nothing on stdout"
+"$bin" --headless --trace /dev/stdout --keys x >traced.txt 2>&1
+[ -s traced.txt ] && [ -L /dev/stdout ] || fail "--trace /dev/stdout into a file: $(ls -l /dev/stdout traced.txt)"
+rm -f traced.txt
+mkfifo pipe.txt
+cat pipe.txt > piped.txt &
+reader=$!
+timeout 20 "$bin" --headless --trace pipe.txt --keys x >/dev/null 2>&1 || fail "--trace into a FIFO: status $?"
+wait $reader
+[ -p pipe.txt ] && [ -s piped.txt ] || fail "--trace into a FIFO: $(ls -l pipe.txt piped.txt)"
+rm -f pipe.txt piped.txt
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then  # another user's link to a device is replaced
+    ln -s /dev/null theirs.txt && chown -h nobody theirs.txt
+    "$bin" --headless --trace theirs.txt --keys x >/dev/null 2>&1
+    [ -f theirs.txt ] && [ ! -L theirs.txt ] && [ -s theirs.txt ] && [ -c /dev/null ] ||
+        fail "another user's link to /dev/null: $(ls -l theirs.txt)"
+    rm -f theirs.txt
+fi
 
 # Two outputs naming one file (or an output naming an input): refused
 # before the run, whether the file is there yet or not.

@@ -88,7 +88,7 @@ rm -f "$work/shots/held.png"
     fail "libexec/xscreensaver/starvello does not run the installed program's screensaver"
 xml=$prefix/share/xscreensaver/config/starvello.xml
 grep -q '<screensaver name="starvello"' "$xml" 2>/dev/null || fail "no XScreenSaver settings for starvello"
-for arg in -root '--folder %' --shuffle --sound; do
+for arg in --root '--folder %' --shuffle --sound; do
     grep -qF -- "\"$arg\"" "$xml" 2>/dev/null || fail "the XScreenSaver settings have no $arg"
 done
 if have xmllint; then

@@ -56,5 +56,40 @@ library video/ 'libav|libsw' FFmpeg
 library hosts/web/ 'emscripten' Emscripten
 library machine/png_file.cpp 'png\.h|pngconf\.h' libpng
 
+# One list of folders, the others checked against it. Every folder of the
+# program's code is in the table above, has its row in docs/ARCHITECTURE.md
+# with the same folders it may include, and is built by the CMake files; a
+# folder the table names is there.
+sorted() { tr ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
+built=$(cat CMakeLists.txt cmake/*.cmake hosts/web/web.cmake)
+tops=$(find . -mindepth 1 -maxdepth 1 -type d ! -name tests ! -name bench ! -name 'build*' ! -name '.*' ! -name web)
+for dir in $(find $tops -maxdepth 2 -type f \( -name '*.cpp' -o -name '*.h' \) | sed 's|^\./||; s|/[^/]*$||' | sort -u); do
+    [ -n "${below[${dir%%/*}]+x}" ] || fail "$dir/ holds code but is not in layering.sh's table"
+    grep -q "^| \`$dir/\` |" docs/ARCHITECTURE.md || fail "$dir/ holds code but has no row in docs/ARCHITECTURE.md"
+    if compgen -G "$dir/*.cpp" >/dev/null; then
+        grep -qE "(^|[^a-z_])$dir(/|\)| |$)" <<<"$built" || fail "$dir/ holds sources that no CMake file builds"
+    fi
+done
+for folder in "${!below[@]}"; do
+    [ -d "$folder" ] || fail "layering.sh's table names $folder/, which is not there"
+done
+above=""
+while IFS= read -r row; do
+    dir=$(sed -n 's/^| `\([a-z/]*\)\/` |.*/\1/p' <<<"$row")
+    [ -n "$dir" ] || continue
+    top=${dir%%/*}
+    [ -n "${below[$top]+x}" ] || continue
+    may=$(awk -F'|' '{print $(NF-1)}' <<<"$row")
+    if [[ $may == *"anything below"* ]]; then
+        want="$above $top"
+    else
+        want=$(grep -o '`[a-z/]*/`' <<<"$may" | tr -d '`' | sed 's|/$||' | tr '\n' ' ')
+        [[ $may == *"its own folder"* ]] && want="$want $top"
+    fi
+    above="$above $top"
+    [ "$(sorted <<<"$want")" = "$(sorted <<<"${below[$top]}")" ] ||
+        fail "docs/ARCHITECTURE.md says $dir/ may include $(sorted <<<"$want"), layering.sh says $(sorted <<<"${below[$top]}")"
+done < <(grep '^| `' docs/ARCHITECTURE.md)
+
 [ $fails -eq 0 ] && echo "layering: every include is in its place"
 exit $fails

@@ -127,6 +127,87 @@ status=$?
 rm -f dies.err
 no_video_left "a worker killed"
 
+# A worker's part is never an option: --video-part is unknown, and the
+# variable an export hands a worker its part in is refused without that
+# export's descriptors (its progress pipe, its folder of parts held locked).
+echo precious > victim.txt
+check "--video-part" 2 "unknown option --video-part" \
+    "$bin" --headless --show demo --video x.mp4 "${small[@]}" --video-workers 1 --video-part video:0:600:1:victim.txt
+check "a worker's part, no export" 2 "is for the workers an export starts" \
+    env STARVELLO_VIDEO_PART=video:0:600:1:victim.txt "$bin" --headless --show demo --video x.mp4 "${small[@]}"
+check "a worker's part, a folder of one's own" 2 "is for the workers an export starts" \
+    bash -c 'STARVELLO_VIDEO_PART=sound:victim.txt exec "$0" --headless --show example --video x.mp4 3< <(:) 4<.' \
+    "$bin"
+[ "$(cat victim.txt)" = precious ] || fail "a worker's part wrote over victim.txt"
+no_video_left "a worker's part"
+
+# What exports killed by SIGKILL left (a temporary, a folder of parts) goes
+# with the next export to that name; what a live export holds locked, what
+# another user owns and other names stay. A link planted at the poster's name
+# is replaced, though the workers' poster is copied into place.
+mkdir parts.mp4.4242-0.part
+echo x >parts.mp4.4242-0.part/0.mkv
+echo x >parts.mp4.4242-0.part/0.mkv.err
+echo x >parts.mp4.Ab12Cd.part
+echo x >parts.mp4.notes.part
+exec {live}>parts.mp4.Live00.part
+flock "$live"  # held by this script until it closes the descriptor
+kept="parts.mp4.Live00.part parts.mp4.notes.part"
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+    echo x >parts.mp4.Other0.part && chown nobody parts.mp4.Other0.part
+    kept="$kept parts.mp4.Other0.part"
+fi
+echo precious > victim.txt
+ln -s victim.txt poster.png
+check "an export over debris" 0 "" \
+    "$bin" --headless --show example --video parts.mp4 "${small[@]}" --video-workers 2 --poster poster.png
+exec {live}>&-
+[ "$(cat victim.txt)" = precious ] && [ -f poster.png ] && [ ! -L poster.png ] ||
+    fail "the workers' poster went through a link: $(ls -l poster.png)"
+left=$(ls -d parts.mp4.* | sort | tr '\n' ' ')
+[ "$left" = "$(tr ' ' '\n' <<<"$kept" | sort | tr '\n' ' ')" ] || fail "debris: left $left, want $kept"
+[ -s parts.mp4 ] || fail "no parts.mp4"
+rm -rf parts.mp4* poster.png victim.txt
+
+# No room for the workers' parts (they take the video's size again until
+# the join is done), where the video alone fits: one encoder, said so.
+if unshare -rm true 2>/dev/null; then
+    mkdir small
+    check "too little room for the parts" 0 "for their parts: one encoder" \
+        unshare -rm bash -c 'mount -t tmpfs -o size=1200k none small && "$0" "$@" && [ -s small/room.mp4 ]' "$bin" \
+        --headless --show example --video small/room.mp4 "${small[@]}" --video-workers 3
+    # The workers' poster onto another file system is copied, not renamed:
+    # the link planted there is replaced all the same.
+    echo precious > victim.txt
+    check "a poster on another file system" 0 "" unshare -rm bash -c \
+        'mount -t tmpfs none small && ln -s "$PWD/victim.txt" small/p.png && "$0" "$@" && [ ! -L small/p.png ] &&
+         [ -s small/p.png ]' "$bin" --headless --show example --video cross.mp4 "${small[@]}" --video-workers 2 \
+        --poster small/p.png
+    [ "$(cat victim.txt)" = precious ] || fail "the poster was copied through a link"
+    rm -f cross.mp4 victim.txt
+    rmdir small
+fi
+# Too few processes for every worker (ulimit -u; root is not held to it):
+# as many workers as could start, or one encoder. (LeakSanitizer needs a
+# thread of its own at the end: there is none to spare here.)
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 &&
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -x "$bin"; then
+    chmod 755 "$dir"
+    mkdir -m 777 nproc
+    cp example.fir example.sky nproc/
+    while IFS='|' read -r limit text; do
+        check "ulimit -u $limit" 0 "$text" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+            bash -c "cd nproc && ulimit -u $limit && exec env ASAN_OPTIONS=detect_leaks=0 \"\$0\" --headless \
+                     --show example --video u.mp4 \
+                     ${small[*]} --video-workers 3 && test -s u.mp4" "$bin"
+        rm -f nproc/u.mp4
+    done <<'CASES'
+4|processes for 2 workers only
+2|too few processes for workers (ulimit -u): one encoder
+CASES
+    rm -rf nproc
+fi
+
 # A show, its keys after its menu, and the video in place.
 check "show then keys" 0 "run: return30" "$bin" --headless --show example --keys q --video ok.webm "${small[@]}" --max-seconds 100
 [ -s ok.webm ] || fail "no ok.webm"

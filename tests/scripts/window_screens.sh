@@ -292,6 +292,39 @@ grep -q "STARVELLO_PRESENTS_FD=3 is not a descriptor open for writing; ignored" 
 kill -TERM "$prog"
 endsCleanly "SIGTERM with a closed report descriptor"
 
+# --- a report reader that has gone (SIGPIPE once killed the program) or
+# that never reads (a full pipe once froze the window, and SIGTERM with it):
+# the lines are dropped, the window goes on and ends cleanly.
+STARVELLO_READY_FD=7 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 7> >(exec true) 4<&- 2>"$work/stderr" &
+prog=$!
+win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
+[ -n "$win" ] || fail "no window with a gone reader"
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+for key in x Escape x Escape; do
+    xdotool key $key
+    sleep 0.3
+done
+kill -0 "$prog" 2>/dev/null || { wait "$prog"; fail "a gone reader ended the program: status $?"; }
+kill -TERM "$prog"
+endsCleanly "SIGTERM with a gone reader"
+mkfifo stuck
+exec 8<>stuck
+# The pipe at its smallest (a page), filled: the next line finds no room.
+python3 -c 'import fcntl, os; size = fcntl.fcntl(8, fcntl.F_SETPIPE_SZ, 4096); os.write(8, b"x" * size)' ||
+    fail "cannot fill a pipe"
+STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=8 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 5>ready 4<&- \
+    2>"$work/stderr" &
+prog=$!
+waitReady
+win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
+[ -n "$win" ] || fail "no window with a stuck reader"
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key x
+waitReady
+kill -TERM "$prog"
+endsCleanly "SIGTERM with a stuck reader"
+exec 8<&-
+
 # --- no display: one line naming --headless, exit status 1.
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin" >out.txt 2>err.txt
 status=$?
