@@ -36,6 +36,7 @@ public:
     ShowPlanner(const State& state, std::int64_t tail) : state_(state), tail_(tail) {}
     void frame(std::int64_t index, const Screen& screen) override;
     void audio(std::span<const std::int16_t>) override {}
+    bool hearsSound() const override { return false; }
     void end(double seconds, const Screen& screen) override;
     const ShowPlan& plan() const { return plan_; }
 

@@ -1,39 +1,46 @@
-// Video export benchmark: the demo with its music exported as the program
-// exports it (--headless --show demo --video), and beside it the limit: the
-// ffmpeg program encoding the same pictures with the same settings, fed raw
-// through a pipe as fast as it takes them. Then the program itself, with one
-// encoder and in segments at once (--video-workers), side by side: speed as
-// a multiple of real time, size, and PSNR against the pictures themselves.
+// Video export benchmark: the demo's show exported as the program exports it
+// (--headless --show demo --video), every frame of its 60 fps grid, against
+// its ceiling: the same export pinned to one core, times the cores this
+// benchmark may use (run it under taskset for fewer). Beside it, the ffmpeg
+// program encoding the same 60 fps frames with the same settings, fed raw
+// through a pipe; and the memory of the export, summed over its processes.
 //
-//   video [--size WxH] [--threads N,M,...] [--format mp4|webm] [--keep DIR]
-//         [--workers N,M,...] [--no-psnr]
+//   video [--size WxH] [--format mp4|webm] [--workers N,M,...] [--keep DIR]
+//         [--no-psnr] [--no-ffmpeg]
 //
-// Threads 0 means every core, workers 0 as many as the program chooses.
-// Prints one row per thread count, then one per worker count.
+// --workers adds one export per count (--video-workers), to choose the split
+// by: speed, CPU seconds and memory of each.
 #include "app/show_plan.h"
 #include "app/show_script.h"
 #include "hosts/headless/headless.h"
 #include "machine/machine.h"
-#include "shell/sprite_bank.h"
 #include "shell/state.h"
 #include "shell/steps.h"
+#include "video/segments.h"
 #include "video/video_picture.h"
 #include "video/video_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -42,6 +49,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// A small file of /proc, read whole ("" when the process has gone: a
+// stream would throw then).
+std::string readProc(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
+std::string loadAverage() {
+    std::istringstream in(readProc("/proc/loadavg"));
+    double a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+    return text;
+}
 
 // Runs the demo as --show demo does, recording into `recorder`; returns the
 // run's virtual length.
@@ -61,87 +89,84 @@ double runDemo(sv::RunRecorder* recorder) {
     return machine.now();
 }
 
-// Writes each distinct picture, converted as the export converts it, to a
-// pipe, and counts them.
+// Writes every grid frame of [from, to), converted as the export converts
+// it, to a pipe: a frame that repeats the one before is written again.
 class PipeRecorder : public sv::RunRecorder {
 public:
-    PipeRecorder(int fd, sv::VideoSize size)
-        : fd_(fd),
-          size_(size),
-          convert_(size),
-          y_(static_cast<std::size_t>(size.width * size.height)),
-          u_(y_.size() / 4),
-          v_(y_.size() / 4) {}
+    PipeRecorder(int fd, sv::VideoSize size, std::int64_t from, std::int64_t to)
+        : fd_(fd), from_(from), to_(to), size_(size), convert_(size), frame_(frameBytes(size)) {}
     void frame(std::int64_t index, const sv::Screen& screen) override {
-        if (!watch_.unchanged(screen))
-            if (auto done = pictures_.offer(index, sv::gridPicture(screen, index, FramesPerSecond))) write(*done);
+        if (index < from_ || index >= to_ || failed) return;
+        if (!watch_.unchanged(screen) || index == from_) {
+            const std::size_t luma = static_cast<std::size_t>(size_.width * size_.height);
+            std::uint8_t* data = frame_.data();
+            convert_(sv::gridPicture(screen, index, FramesPerSecond), {{data, luma},
+                                                                       {data + luma, luma / 4},
+                                                                       {data + luma * 5 / 4, luma / 4},
+                                                                       size_.width,
+                                                                       size_.width / 2,
+                                                                       size_.width / 2});
+            ++pictures;
+        }
+        std::size_t done = 0;
+        while (done < frame_.size()) {
+            ssize_t n = ::write(fd_, frame_.data() + done, frame_.size() - done);
+            if (n <= 0) {
+                failed = true;
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        ++frames;
     }
     void audio(std::span<const std::int16_t>) override {}
-    void end(double seconds, const sv::Screen& screen) override {
-        auto last = sv::frameAt(seconds, FramesPerSecond);
-        for (const auto& picture : pictures_.close(last, sv::gridPicture(screen, last, FramesPerSecond)))
-            write(picture);
+    bool hearsSound() const override { return false; }
+    void end(double, const sv::Screen&) override {}
+    static std::size_t frameBytes(sv::VideoSize size) {
+        return static_cast<std::size_t>(size.width * size.height * 3 / 2);
     }
-    long pictures = 0;
+    long frames = 0, pictures = 0;
     bool failed = false;
 
 private:
-    void write(const sv::TimedPicture& picture) {
-        convert_(picture.picture, {y_, u_, v_, size_.width, size_.width / 2, size_.width / 2});
-        for (const auto* plane : {&y_, &u_, &v_}) {
-            std::size_t done = 0;
-            while (done < plane->size()) {
-                ssize_t n = ::write(fd_, plane->data() + done, plane->size() - done);
-                if (n <= 0) {
-                    failed = true;
-                    return;
-                }
-                done += static_cast<std::size_t>(n);
-            }
-        }
-        ++pictures;
-    }
     int fd_;
+    std::int64_t from_, to_;
     sv::VideoSize size_;
     sv::PictureConverter convert_;
     sv::ScreenWatch watch_;
-    sv::PictureSequence pictures_;
-    std::vector<std::uint8_t> y_, u_, v_;
+    std::vector<std::uint8_t> frame_;
 };
 
-struct Export {
-    double seconds = 0, wall = 0;
-    long pictures = 0;
-    std::uintmax_t bytes = 0;
-};
+std::string commandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+    return line;
+}
 
-Export exportDemo(const std::string& path, sv::VideoSize size, int threads) {
-    Export e;
-    auto t0 = Clock::now();
-    sv::VideoSettings settings;
-    settings.path = path;
-    settings.size = size;
-    settings.threads = threads;
-    sv::VideoWriter writer(settings);
-    e.seconds = runDemo(&writer);
-    writer.finish();
-    e.wall = since(t0);
-    e.pictures = writer.stats().pictures;
-    e.bytes = std::filesystem::file_size(path);
-    return e;
+pid_t spawnProgram(std::vector<std::string> args, int stdinFd, int stdoutFd) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
 }
 
 struct Limit {
     double wall = 0;
-    long pictures = 0;
+    long frames = 0;
+    std::string command;
     bool ok = false;
 };
 
-// ffmpeg encoding the demo's pictures from a pipe, with the export's settings.
-Limit encoderLimit(sv::VideoFormat format, sv::VideoSize size, int threads) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+// ffmpeg encoding the show's 60 fps frames from a pipe, with the export's
+// settings and every core.
+Limit encoderLimit(sv::VideoFormat format, sv::VideoSize size, const sv::ShowPlan& plan) {
     const sv::EncoderSettings settings = sv::videoEncoderSettings(format);
     std::vector<std::string> args{
         "ffmpeg",      "-nostdin", "-v",      "error",  "-f",
@@ -152,33 +177,26 @@ Limit encoderLimit(sv::VideoFormat format, sv::VideoSize size, int threads) {
         args.push_back("-" + key);
         args.push_back(value);
     }
-    for (const char* a : {"-threads", ""}) args.push_back(a);
-    args.back() = std::to_string(threads);
     for (const char* a : {"-f", "null", "-"}) args.push_back(a);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    auto t0 = Clock::now();
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
     Limit limit;
-    if (spawned != 0) {
+    limit.command = commandLine(args);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return limit;
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    auto t0 = Clock::now();
+    const pid_t pid = spawnProgram(args, fds[0], -1);
+    close(fds[0]);
+    if (pid < 0) {
         close(fds[1]);
         return limit;
     }
-    PipeRecorder pipeRecorder(fds[1], size);
+    PipeRecorder pipeRecorder(fds[1], size, plan.start, plan.end);
     runDemo(&pipeRecorder);
     close(fds[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     limit.wall = since(t0);
-    limit.pictures = pipeRecorder.pictures;
+    limit.frames = pipeRecorder.frames;
     limit.ok = !pipeRecorder.failed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return limit;
 }
@@ -189,10 +207,16 @@ Limit encoderLimit(sv::VideoFormat format, sv::VideoSize size, int threads) {
 class PsnrRecorder : public sv::RunRecorder {
 public:
     PsnrRecorder(int fd, sv::VideoSize size, std::int64_t from, std::int64_t to)
-        : fd_(fd), from_(from), to_(to), size_(size), convert_(size), source_(frameBytes()), decoded_(frameBytes()) {}
+        : fd_(fd),
+          from_(from),
+          to_(to),
+          size_(size),
+          convert_(size),
+          source_(PipeRecorder::frameBytes(size)),
+          decoded_(source_.size()) {}
     void frame(std::int64_t index, const sv::Screen& screen) override {
         if (index < from_ || index >= to_ || failed) return;
-        if (!watch_.unchanged(screen)) {
+        if (!watch_.unchanged(screen) || index == from_) {
             const std::size_t luma = static_cast<std::size_t>(size_.width * size_.height);
             std::uint8_t* data = source_.data();
             convert_(sv::gridPicture(screen, index, FramesPerSecond), {{data, luma},
@@ -218,12 +242,12 @@ public:
         samples += static_cast<double>(decoded_.size());
     }
     void audio(std::span<const std::int16_t>) override {}
+    bool hearsSound() const override { return false; }
     void end(double, const sv::Screen&) override {}
     double psnr() const { return samples > 0 ? 10 * std::log10(255.0 * 255.0 * samples / squares) : 0; }
     bool failed = false;
 
 private:
-    std::size_t frameBytes() const { return static_cast<std::size_t>(size_.width * size_.height * 3 / 2); }
     int fd_;
     std::int64_t from_, to_;
     sv::VideoSize size_;
@@ -233,44 +257,18 @@ private:
     double squares = 0, samples = 0;
 };
 
-// Runs a program (no shell) and waits; its exit status, or -1.
-int runProgram(std::vector<std::string> args, int outFd = -1) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The PSNR of `video` against the demo's show, from its plan's start to its end.
 double videoPsnr(const std::string& video, sv::VideoSize size, const sv::ShowPlan& plan) {
     int fds[2];
-    if (pipe(fds) != 0) return 0;
+    if (pipe2(fds, O_CLOEXEC) != 0) return 0;
     // Every frame as stored: WebM keeps times in milliseconds, and at 60 fps
     // ffmpeg's default rate keeping would repeat a frame to fill a rounding
     // gap, shifting every frame after it.
-    std::vector<std::string> args{"ffmpeg",      "-nostdin", "-v",       "error",    "-i",      video,   "-fps_mode",
-                                  "passthrough", "-f",       "rawvideo", "-pix_fmt", "yuv420p", "pipe:1"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-fps_mode", "passthrough", "-f",
+                                    "rawvideo", "-pix_fmt", "yuv420p", "pipe:1"},
+                                   -1, fds[1]);
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(fds[0]);
         return 0;
     }
@@ -282,93 +280,158 @@ double videoPsnr(const std::string& video, sv::VideoSize size, const sv::ShowPla
     return recorder.failed ? 0 : recorder.psnr();
 }
 
-// The program's own export of the demo (--show demo: the show alone), with
-// one encoder and in segments, side by side. True when the goals are met.
-bool segmentsTable(const std::filesystem::path& dir, const std::string& ext, sv::VideoSize size,
-                   const std::vector<int>& workers, bool withPsnr) {
-    sv::DiskFiles files(".");
-    const sv::ShowPlan plan = sv::planShow(sv::showScript("demo", true), files, {}, 2);
-    const double length = static_cast<double>(plan.end - plan.start) / sv::RunRecorder::FramesPerSecond;
-    std::printf("\nthe program's export of the demo's show (%.1f s of video), one encoder against segments\n", length);
-    std::printf("%-8s %9s %9s %9s %9s %9s %9s\n", "workers", "export s", "export x", "vs one", "size MB", "size %",
-                "PSNR dB");
-    double single = 0, singleBytes = 0, singlePsnr = 0, best = 0;
-    bool sizeOk = true, psnrOk = true;
-    for (int w : workers) {
-        const std::string path = (dir / ("program-" + std::to_string(w) + ext)).string();
-        std::vector<std::string> args{STARVELLO_BINARY, "--headless",
-                                      "--show",         "demo",
-                                      "--video",        path,
-                                      "--video-size",   std::to_string(size.width) + "x" + std::to_string(size.height)};
-        if (w > 0) {
-            args.push_back("--video-workers");
-            args.push_back(std::to_string(w));
-        }
-        auto t0 = Clock::now();
-        if (runProgram(args) != 0) {
-            std::fprintf(stderr, "video: the export with %d workers failed\n", w);
-            return false;
-        }
-        const double wall = since(t0);
-        const double bytes = static_cast<double>(std::filesystem::file_size(path));
-        const double psnr = withPsnr ? videoPsnr(path, size, plan) : 0;
-        if (w == 1) {
-            single = wall;
-            singleBytes = bytes;
-            singlePsnr = psnr;
-        } else {
-            best = std::max(best, length / wall);
-            if (singleBytes > 0) sizeOk = sizeOk && std::abs(bytes / singleBytes - 1) <= 0.1;
-            if (withPsnr && singlePsnr > 0) psnrOk = psnrOk && psnr >= singlePsnr - 0.2;
-        }
-        std::printf("%-8s %9.1f %9.2f %9s %9.1f %9s %9s\n", w ? std::to_string(w).c_str() : "auto", wall, length / wall,
-                    single > 0 ? std::to_string(single / wall).substr(0, 4).c_str() : "-", bytes / 1e6,
-                    singleBytes > 0 ? std::to_string(bytes / singleBytes * 100).substr(0, 5).c_str() : "-",
-                    withPsnr ? std::to_string(psnr).substr(0, 5).c_str() : "-");
+// The memory of a process and every process below it, summed, at its
+// highest: resident (shared pages once per process) and proportional
+// (shared pages split among those sharing them), sampled every 20 ms.
+class MemoryWatch {
+public:
+    explicit MemoryWatch(pid_t root) : root_(root), thread_([this] { watch(); }) {}
+    ~MemoryWatch() { stop(); }
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
     }
-    const bool fast = single > 0 && best >= 15 && best >= 2.5 * length / single;
-    std::printf(
-        "\nsegments: %s (target: at least 15x real time and 2.5x one encoder's speed; size within 10 %%, "
-        "PSNR within 0.2 dB of one encoder's)\n",
-        fast && sizeOk && psnrOk ? "ok" : "MISSED");
-    return fast && sizeOk && psnrOk;
+    double peakRssMb() const { return static_cast<double>(peakRss_) / 1024; }
+    double peakPssMb() const { return static_cast<double>(peakPss_) / 1024; }
+    int peakProcesses() const { return peakProcesses_; }
+
+private:
+    // The parent of every process now running.
+    static std::map<pid_t, pid_t> parents() {
+        std::map<pid_t, pid_t> parent;
+        DIR* proc = opendir("/proc");
+        if (!proc) return parent;
+        while (dirent* e = readdir(proc)) {
+            const pid_t pid = std::atoi(e->d_name);
+            if (pid <= 0) continue;
+            const std::string text = readProc(std::string("/proc/") + e->d_name + "/stat");
+            auto paren = text.rfind(')');
+            if (paren == std::string::npos) continue;
+            std::istringstream fields(text.substr(paren + 2));
+            std::string state;
+            pid_t ppid = 0;
+            fields >> state >> ppid;
+            parent[pid] = ppid;
+        }
+        closedir(proc);
+        return parent;
+    }
+    void watch() {
+        while (!done_) {
+            const auto parent = parents();
+            long rss = 0, pss = 0;
+            int count = 0;
+            for (const auto& [pid, ppid] : parent) {
+                bool below = false;
+                for (pid_t p = pid; p > 1 && !below; p = parent.count(p) ? parent.at(p) : 0) below = p == root_;
+                if (!below) continue;
+                std::istringstream smaps(readProc("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+                for (std::string line; std::getline(smaps, line);) {
+                    long kb = 0;
+                    if (std::sscanf(line.c_str(), "Rss: %ld", &kb) == 1) rss += kb;
+                    if (std::sscanf(line.c_str(), "Pss: %ld", &kb) == 1) pss += kb;
+                }
+                ++count;
+            }
+            peakRss_ = std::max(peakRss_.load(), rss);
+            peakPss_ = std::max(peakPss_.load(), pss);
+            peakProcesses_ = std::max(peakProcesses_.load(), count);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    pid_t root_;
+    std::atomic<bool> done_{false};
+    std::atomic<long> peakRss_{0}, peakPss_{0};
+    std::atomic<int> peakProcesses_{0};
+    std::thread thread_;
+};
+
+struct Export {
+    bool ok = false;
+    double wall = 0, cpu = 0;  // seconds; CPU seconds of every process
+    double rssMb = 0, pssMb = 0;
+    int processes = 0;
+    double bytes = 0, psnr = 0;
+};
+
+// The program's own export of the demo's show; `workers` 0: its default.
+// On `cpu` alone when given (the benchmark's other cores are left out).
+Export programExport(const std::string& path, sv::VideoSize size, int workers, int cpu) {
+    std::vector<std::string> args{
+        STARVELLO_BINARY, "--headless", "--show",       "demo",
+        "--video",        path,         "--video-size", std::to_string(size.width) + "x" + std::to_string(size.height)};
+    if (workers > 0) {
+        args.push_back("--video-workers");
+        args.push_back(std::to_string(workers));
+    }
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    if (cpu >= 0) {
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);  // the child inherits it
+    }
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    Export e;
+    auto t0 = Clock::now();
+    const pid_t pid = spawnProgram(args, -1, -1);
+    if (cpu >= 0) sched_setaffinity(0, sizeof all, &all);
+    if (pid < 0) return e;
+    MemoryWatch memory(pid);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    e.wall = since(t0);
+    memory.stop();
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    e.cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+    e.rssMb = memory.peakRssMb();
+    e.pssMb = memory.peakPssMb();
+    e.processes = memory.peakProcesses();
+    e.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (e.ok) e.bytes = static_cast<double>(std::filesystem::file_size(path));
+    return e;
+}
+
+void printExport(const char* what, const Export& e, double length) {
+    std::printf("%-26s %7.2f s %7.1fx %8.1f CPU-s %7.0f MB RSS %7.0f MB PSS %3d processes %6.2f MB", what, e.wall,
+                length / e.wall, e.cpu, e.rssMb, e.pssMb, e.processes, e.bytes / 1e6);
+    if (e.psnr > 0) std::printf(" %6.2f dB", e.psnr);
+    std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     sv::VideoSize size;
-    std::vector<int> threads{0, 2};
     sv::VideoFormat format = sv::VideoFormat::Mp4;
     std::string keep;
-    std::vector<int> workers{1, 0};
-    bool withPsnr = true;
+    std::vector<int> workers;
+    bool withPsnr = true, withFfmpeg = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--no-psnr") {
-            withPsnr = false;
+        if (a == "--no-psnr" || a == "--no-ffmpeg") {
+            (a == "--no-psnr" ? withPsnr : withFfmpeg) = false;
             continue;
         }
         std::string v = i + 1 < argc ? argv[i + 1] : "";
         if (a == "--size" && sv::parseVideoSize(v)) {
             size = *sv::parseVideoSize(v);
-        } else if (a == "--threads" && !v.empty()) {
-            threads.clear();
-            if (v == "none") v.clear();
-            std::stringstream list(v);
-            for (std::string n; std::getline(list, n, ',');) threads.push_back(std::atoi(n.c_str()));
         } else if (a == "--format" && (v == "mp4" || v == "webm")) {
             format = v == "mp4" ? sv::VideoFormat::Mp4 : sv::VideoFormat::WebM;
         } else if (a == "--workers" && !v.empty()) {
-            workers.clear();
             std::stringstream list(v);
             for (std::string n; std::getline(list, n, ',');) workers.push_back(std::atoi(n.c_str()));
         } else if (a == "--keep" && !v.empty()) {
             keep = v;
         } else {
             std::fprintf(stderr,
-                         "usage: video [--size WxH] [--threads N,M,...] [--format mp4|webm] [--keep DIR]\n"
-                         "             [--workers N,M,...] [--no-psnr]\n");
+                         "usage: video [--size WxH] [--format mp4|webm] [--workers N,M,...] [--keep DIR]\n"
+                         "             [--no-psnr] [--no-ffmpeg]\n");
             return 2;
         }
         ++i;
@@ -382,35 +445,76 @@ int main(int argc, char** argv) {
     const sv::EncoderSettings settings = sv::videoEncoderSettings(format);
     std::string described = settings.codec;
     for (const auto& [key, value] : settings.options) described += " " + key + "=" + value;
-    auto t0 = Clock::now();
-    double virtualSeconds = runDemo(nullptr);
-    std::printf("the demo with music, --show demo, %dx%d, %s on %ld cores\n", size.width, size.height,
-                described.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("the run alone (no video): %.1f virtual s in %.2f s\n\n", virtualSeconds, since(t0));
-    std::printf("%-8s %9s %9s %9s %9s %9s %9s %9s %9s\n", "threads", "virtual s", "pictures", "export s", "export x",
-                "size MB", "ffmpeg s", "ffmpeg x", "export %");
-    bool met = true;
-    for (int t : threads) {
-        std::string path = (dir / ("demo-" + std::to_string(t) + ext)).string();
-        Export e;
-        try {
-            e = exportDemo(path, size, t);
-        } catch (const sv::VideoError& error) {
-            std::fprintf(stderr, "video: %s\n", error.what());
+    sv::DiskFiles files(".");
+    const sv::ShowPlan plan = sv::planShow(sv::showScript("demo", true), files, {}, 2);
+    const std::int64_t frames = plan.end - plan.start;
+    const double length = static_cast<double>(frames) / sv::RunRecorder::FramesPerSecond;
+    const int cores = sv::usableCores();
+    cpu_set_t set;
+    sched_getaffinity(0, sizeof set, &set);
+    int pinned = 0;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) pinned = c;  // the last core this may use
+    std::printf("the demo's show, %.1f s of video: %lld frames at 60 fps, %dx%d, %s\n", length,
+                static_cast<long long>(frames), size.width, size.height, described.c_str());
+    std::printf("on %d cores; load average %s\n\n", cores, loadAverage().c_str());
+
+    auto path = [&](const std::string& name) { return (dir / (name + ext)).string(); };
+    Export single = programExport(path("one-core"), size, 0, pinned);
+    if (!single.ok) {
+        std::fprintf(stderr, "video: the export on one core failed\n");
+        return 1;
+    }
+    Export all = programExport(path("default"), size, 0, -1);
+    if (!all.ok) {
+        std::fprintf(stderr, "video: the export failed\n");
+        return 1;
+    }
+    if (withPsnr) {
+        single.psnr = videoPsnr(path("one-core"), size, plan);
+        all.psnr = videoPsnr(path("default"), size, plan);
+    }
+    const double ceiling = length / single.wall * cores;
+    const double speed = length / all.wall, share = speed / ceiling * 100;
+    printExport("one core (pinned)", single, length);
+    printExport("the export (default)", all, length);
+    for (int w : workers) {
+        Export e = programExport(path("workers-" + std::to_string(w)), size, w, -1);
+        if (!e.ok) {
+            std::fprintf(stderr, "video: the export with %d workers failed\n", w);
             return 1;
         }
-        Limit limit = encoderLimit(format, size, t);
-        double share = limit.ok && e.wall > 0 ? limit.wall / e.wall * 100 : 0;
-        std::printf("%-8s %9.1f %9ld %9.1f %9.2f %9.1f %9s %9s %8.0f%%%s\n", t ? std::to_string(t).c_str() : "all",
-                    e.seconds, e.pictures, e.wall, e.seconds / e.wall, static_cast<double>(e.bytes) / 1e6,
-                    limit.ok ? std::to_string(limit.wall).substr(0, 5).c_str() : "failed",
-                    limit.ok ? std::to_string(e.seconds / limit.wall).substr(0, 4).c_str() : "-", share,
-                    limit.ok && limit.pictures != e.pictures ? " (picture counts differ)" : "");
-        if (t == 0) met = e.seconds / e.wall >= 2 && share >= 80;
+        printExport(("--video-workers " + std::to_string(w)).c_str(), e, length);
     }
-    std::printf("\nexport speed at every core: %s (target: at least 2x real time, within 20 %% of ffmpeg's)\n",
-                met ? "ok" : "MISSED");
-    if (!workers.empty()) segmentsTable(dir, ext, size, workers, withPsnr);
+    std::printf("\nceiling: one core's %.2fx real time times %d cores = %.1fx\n", length / single.wall, cores, ceiling);
+    std::printf("the export: %.1fx real time, %.0f %% of the ceiling; %.1f CPU-s against one core's %.1f\n", speed,
+                share, all.cpu, single.cpu);
+    if (withFfmpeg) {
+        const Limit limit = encoderLimit(format, size, plan);
+        if (limit.ok)
+            std::printf("ffmpeg, the same %ld frames at 60 fps from a pipe: %.2f s, %.1fx real time\n  %s\n",
+                        limit.frames, limit.wall, length / limit.wall, limit.command.c_str());
+        else
+            std::printf("ffmpeg, the same frames from a pipe: failed\n  %s\n", limit.command.c_str());
+    }
+    std::printf(
+        "memory of the export, summed over its %d processes at their highest: %.0f MB resident, %.0f MB "
+        "proportional\n",
+        all.processes, all.rssMb, all.pssMb);
+
+    std::printf("\nshare of the ceiling: %s (at least 85 %%: %.0f %% measured)\n", share >= 85 ? "ok" : "MISSED",
+                share);
+    if (cores >= 15)
+        std::printf("speed on %d cores: %s (at least 45x real time: %.1fx measured)\n", cores,
+                    speed >= 45 ? "ok" : "MISSED", speed);
+    const double limitMb = size == sv::VideoSize{1600, 1200} ? 1024 : size == sv::VideoSize{3840, 2160} ? 2560 : 0;
+    if (limitMb > 0)
+        std::printf("memory: %s (at most %.0f MB summed at %dx%d: %.0f MB resident measured)\n",
+                    all.rssMb <= limitMb ? "ok" : "MISSED", limitMb, size.width, size.height, all.rssMb);
+    if (withPsnr)
+        std::printf("pictures: %s (PSNR within 0.2 dB of one encoder's: %.2f dB against %.2f dB)\n",
+                    all.psnr >= single.psnr - 0.2 ? "ok" : "MISSED", all.psnr, single.psnr);
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     if (keep.empty()) std::filesystem::remove_all(dir);
     return 0;
 }

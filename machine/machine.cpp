@@ -339,7 +339,12 @@ std::string Machine::lineInput() {
 // --- time and random numbers
 
 double Machine::timer() {
-    double t = std::fmod(backend_.startOfDay() + now(), SecondsPerDay);
+    // While the machine makes up time it fell behind by (Backend::catchUp),
+    // the timer reads the time it has reached: what the program times (the
+    // calibration, a show's schedule) is timed as it runs.
+    double clock = now();
+    if (due_ < clock && due_ >= clock - backend_.catchUp()) clock = due_;
+    double t = std::fmod(backend_.startOfDay() + clock, SecondsPerDay);
     if (trace_) trace("timer " + num(t));
     service();
     return t;

@@ -22,6 +22,9 @@ public:
     virtual void frame(std::int64_t index, const Screen& screen) = 0;
     // The next samples, mono at Sound::SampleRate, from time 0 on.
     virtual void audio(std::span<const std::int16_t> samples) = 0;
+    // False when audio() ignores the samples: a run with no other use for
+    // them then skips making them (the notes keep their times all the same).
+    virtual bool hearsSound() const { return true; }
     // The run ended at `seconds` with `screen` on show.
     virtual void end(double seconds, const Screen& screen) = 0;
 };

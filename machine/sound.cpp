@@ -274,8 +274,9 @@ void Sound::render(std::int64_t from, std::span<std::int16_t> out) {
         long s = std::lround(std::clamp(v * Amplitude, -1.0, 1.0) * 32767);
         out[i] = static_cast<std::int16_t>(s);
     }
-    double to = static_cast<double>(from + static_cast<std::int64_t>(out.size())) / SampleRate;
-    renderedTo_ = std::max(renderedTo_, to);
+    skipTo(from + static_cast<std::int64_t>(out.size()));
 }
+
+void Sound::skipTo(std::int64_t to) { renderedTo_ = std::max(renderedTo_, static_cast<double>(to) / SampleRate); }
 
 }  // namespace sv

@@ -74,6 +74,10 @@ public:
     // Synthesis: the samples from sample index `from` on, filling `out`.
     // Successive calls continue the waveform without a break in phase.
     void render(std::int64_t from, std::span<std::int16_t> out);
+    // The samples up to index `to` count as rendered without being made:
+    // for a run nobody hears, so that its notes start and end as they
+    // would if it were heard.
+    void skipTo(std::int64_t to);
 
     // Every note as it is queued: start time and the note, for --notes.
     std::function<void(double start, const Note&)> onNote;

@@ -1,6 +1,7 @@
 #include "video/video_writer.h"
 
 #include "machine/output_file.h"
+#include "video/repeated_frames.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -96,6 +98,13 @@ struct VideoWriter::Codec {
     bool smallLastFrame = false;
     std::vector<std::int16_t> pendingSamples;  // less than one audio frame
     std::int64_t samplesSent = 0;
+    // H.264: each distinct picture goes to the encoder once, its repeats
+    // are made here (repeated_frames.h) as its packet comes out.
+    std::optional<RepeatedFrames> repeats;
+    struct Shown {
+        std::int64_t first, frames;
+    };
+    std::deque<Shown> shown;  // sent to the encoder, its packet not yet out
 
     ~Codec() {
         av_packet_free(&packet);
@@ -155,10 +164,46 @@ struct VideoWriter::Codec {
             int code = avcodec_receive_packet(out.encoder, packet);
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
             check(code, "encoding failed");
-            av_packet_rescale_ts(packet, out.encoder->time_base, out.track->time_base);
-            packet->stream_index = out.track->index;
-            check(av_interleaved_write_frame(container, packet), "writing failed");
+            if (&out == &video && repeats)
+                writeWithRepeats();
+            else
+                write(out, packet);
         }
+    }
+
+    void write(OutputStream& out, AVPacket* p) {
+        av_packet_rescale_ts(p, out.encoder->time_base, out.track->time_base);
+        p->stream_index = out.track->index;
+        check(av_interleaved_write_frame(container, p), "writing failed");
+    }
+
+    // A picture's packet, renumbered, and its repeats after it.
+    void writeWithRepeats() {
+        auto put = [&](std::span<const std::uint8_t> data, std::int64_t pts, bool key) {
+            AVPacket* p = av_packet_alloc();
+            if (!p || av_new_packet(p, static_cast<int>(data.size())) < 0) {
+                av_packet_free(&p);
+                fail("out of memory");
+            }
+            std::copy(data.begin(), data.end(), p->data);
+            p->pts = p->dts = pts;
+            p->duration = 1;
+            if (key) p->flags |= AV_PKT_FLAG_KEY;
+            try {
+                write(video, p);
+            } catch (...) {
+                av_packet_free(&p);
+                throw;
+            }
+            av_packet_free(&p);
+        };
+        if (shown.empty() || shown.front().first != packet->pts) fail("the encoder's pictures came out of order");
+        const Shown done = shown.front();
+        shown.pop_front();
+        put(repeats->renumber({packet->data, static_cast<std::size_t>(packet->size)}), done.first,
+            packet->flags & AV_PKT_FLAG_KEY);
+        av_packet_unref(packet);
+        for (std::int64_t k = 1; k < done.frames; ++k) put(repeats->repeat(), done.first + k, false);
     }
 
     // The chapters, in the video's time (grid frames from its start).
@@ -202,6 +247,11 @@ struct VideoWriter::Codec {
 
 namespace {
 
+// A picture that lasts StillFrames or more goes to the encoder
+// StillRefinements times more (see VideoWriter::send).
+constexpr std::int64_t StillFrames = 3;
+constexpr std::int64_t StillRefinements = 4;
+
 struct PictureSetUp {
     VideoSize size;
     int threads;
@@ -233,6 +283,55 @@ AVDictionary* dictionary(const std::vector<std::pair<std::string, std::string>>&
     AVDictionary* d = nullptr;
     for (const auto& [key, value] : options) av_dict_set(&d, key.c_str(), value.c_str(), 0);
     return d;
+}
+
+// What a frame that repeats the one before looks like from `main`'s
+// encoder: a second encoder of the same settings makes two equal black
+// frames, the second all skipped. Nullopt when its parameter sets are not
+// `main`'s or its stream cannot take repeats.
+std::optional<RepeatedFrames> learnRepeats(const AVCodec* codec, const EncoderSettings& encoder, PictureSetUp setUp,
+                                           const AVCodecContext* main) {
+    struct Parts {
+        AVCodecContext* encoder = nullptr;
+        AVFrame* frame = nullptr;
+        AVPacket* packet = nullptr;
+        ~Parts() {
+            av_packet_free(&packet);
+            av_frame_free(&frame);
+            avcodec_free_context(&encoder);
+        }
+    } p;
+    p.encoder = avcodec_alloc_context3(codec);
+    p.frame = av_frame_alloc();
+    p.packet = av_packet_alloc();
+    if (!p.encoder || !p.frame || !p.packet) return std::nullopt;
+    setUpPicture(p.encoder, &setUp);
+    p.encoder->flags = main->flags;
+    AVDictionary* options = dictionary(encoder.options);
+    const int code = avcodec_open2(p.encoder, codec, &options);
+    av_dict_free(&options);
+    if (code < 0 || p.encoder->extradata_size != main->extradata_size || main->extradata_size <= 0 ||
+        std::memcmp(p.encoder->extradata, main->extradata, static_cast<std::size_t>(main->extradata_size)) != 0)
+        return std::nullopt;
+    p.frame->format = AV_PIX_FMT_YUV420P;
+    p.frame->width = setUp.size.width;
+    p.frame->height = setUp.size.height;
+    if (av_frame_get_buffer(p.frame, 0) < 0) return std::nullopt;
+    for (int i = 0; i < 3; ++i)
+        std::memset(
+            p.frame->data[i], i == 0 ? 16 : 128,
+            static_cast<std::size_t>(p.frame->linesize[i] * (i == 0 ? setUp.size.height : setUp.size.height / 2)));
+    std::vector<std::vector<std::uint8_t>> packets;
+    for (int i = 0; i < 3; ++i) {
+        p.frame->pts = i;
+        if (avcodec_send_frame(p.encoder, i < 2 ? p.frame : nullptr) < 0) return std::nullopt;
+        while (avcodec_receive_packet(p.encoder, p.packet) == 0) {
+            packets.emplace_back(p.packet->data, p.packet->data + p.packet->size);
+            av_packet_unref(p.packet);
+        }
+    }
+    if (packets.size() != 2) return std::nullopt;
+    return RepeatedFrames::learn({main->extradata, static_cast<std::size_t>(main->extradata_size)}, packets[1]);
 }
 
 }  // namespace
@@ -268,6 +367,8 @@ VideoWriter::VideoWriter(VideoSettings settings)
         throw;
     }
     av_dict_free(&options);
+    if (c.format == VideoFormat::Mp4 && !(settings_.part && settings_.part->sound))
+        c.repeats = learnRepeats(videoCodec, encoder, picture, c.video.encoder);
 
     const char* soundName = c.format == VideoFormat::Mp4 ? "aac" : "libopus";
     const AVCodec* soundCodec = avcodec_find_encoder_by_name(soundName);
@@ -276,6 +377,9 @@ VideoWriter::VideoWriter(VideoSettings settings)
     // within a picture frame of the run's end.
     AVDictionary* soundOptions = nullptr;
     if (c.format == VideoFormat::WebM) av_dict_set(&soundOptions, "frame_duration", "10", 0);
+    // AAC's fast coder: half the time of its default on this music, which
+    // the sound's worker spends alone beside the pictures' workers.
+    if (c.format == VideoFormat::Mp4) av_dict_set(&soundOptions, "aac_coder", "fast", 0);
     try {
         c.open(c.sound, soundCodec, &soundOptions, setUpSound, nullptr);
     } catch (...) {
@@ -330,7 +434,6 @@ VideoWriter::VideoWriter(VideoSettings settings)
 VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::encode(const TimedPicture& timed) {
-    Codec& c = *codec_;
     // The video's frames this picture covers; a part encodes its own only,
     // and converts no picture it does not show.
     std::int64_t first = timed.start - settings_.from, end = first + timed.length;
@@ -338,21 +441,7 @@ void VideoWriter::encode(const TimedPicture& timed) {
         first = part->sound ? end : std::max(first, part->first);
         end = std::min(end, part->end);
     }
-    if (first < end) {
-        c.check(av_frame_make_writable(c.picture), "out of memory");
-        const VideoSize size = settings_.size;
-        auto plane = [&](int i, int rows) {
-            return std::span<std::uint8_t>(c.picture->data[i], static_cast<std::size_t>(c.picture->linesize[i] * rows));
-        };
-        converter_(timed.picture, {plane(0, size.height), plane(1, size.height / 2), plane(2, size.height / 2),
-                                   c.picture->linesize[0], c.picture->linesize[1], c.picture->linesize[2]});
-    }
-    // Every frame of the grid, so the rate is constant: a picture that
-    // stays is the same frame again (the encoder makes a repeat almost free).
-    for (std::int64_t pts = first; pts < end; ++pts) {
-        c.picture->pts = pts;
-        c.send(c.video, c.picture);
-    }
+    if (first < end) send(timed.picture, first, end - first);
     ++stats_.pictures;
     if (settings_.poster) {
         const std::int64_t lit = litPixels(timed.picture);
@@ -360,6 +449,30 @@ void VideoWriter::encode(const TimedPicture& timed) {
             busiestLit_ = lit;
             busiest_ = timed.picture;
         }
+    }
+}
+
+void VideoWriter::send(const RgbImage& picture, std::int64_t first, std::int64_t frames) {
+    Codec& c = *codec_;
+    c.check(av_frame_make_writable(c.picture), "out of memory");
+    const VideoSize size = settings_.size;
+    auto plane = [&](int i, int rows) {
+        return std::span<std::uint8_t>(c.picture->data[i], static_cast<std::size_t>(c.picture->linesize[i] * rows));
+    };
+    converter_(picture, {plane(0, size.height), plane(1, size.height / 2), plane(2, size.height / 2),
+                         c.picture->linesize[0], c.picture->linesize[1], c.picture->linesize[2]});
+    // Every frame of the grid, so the rate is constant: a picture that
+    // stays is the same frame again. With repeats made here (H.264), the
+    // encoder still gets the first few frames of a still, which it spends
+    // on refining the picture (after a key frame above all); then the
+    // repeats cost nothing.
+    const std::int64_t encoded = !c.repeats              ? frames
+                                 : frames >= StillFrames ? std::min<std::int64_t>(frames, StillRefinements + 1)
+                                                         : 1;
+    for (std::int64_t k = 0; k < encoded; ++k) {
+        c.picture->pts = first + k;
+        if (c.repeats) c.shown.push_back({first + k, k + 1 < encoded ? 1 : frames - k});
+        c.send(c.video, c.picture);
     }
 }
 

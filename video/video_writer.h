@@ -88,6 +88,7 @@ public:
     // RunRecorder; each throws VideoError when writing fails.
     void frame(std::int64_t index, const Screen& screen) override;
     void audio(std::span<const std::int16_t> samples) override;
+    bool hearsSound() const override { return !settings_.part || settings_.part->sound; }
     void end(double seconds, const Screen& screen) override;
 
     // Flushes the encoders, writes the file's index and renames it into
@@ -110,6 +111,8 @@ public:
 private:
     struct Codec;
     void encode(const TimedPicture& picture);
+    // Converts `picture` and sends it as the video's frames [first, first + frames).
+    void send(const RgbImage& picture, std::int64_t first, std::int64_t frames);
     void closePictures(std::int64_t endIndex, std::optional<RgbImage> final);
 
     VideoSettings settings_;

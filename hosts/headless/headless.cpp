@@ -217,13 +217,19 @@ void HeadlessBackend::pump(Machine& machine) {
 void HeadlessBackend::feedAudio(Sound& sound) {
     if (!audio_ || (!audio_->file.isOpen() && !options_.recorder)) return;
     auto target = static_cast<std::int64_t>(std::llround(clock_ * Sound::SampleRate));
+    const bool heard = audio_->file.isOpen() || options_.recorder->hearsSound();
+    if (!heard) {
+        sound.skipTo(target);
+        samplesRendered_ = std::max(samplesRendered_, target);
+        return;
+    }
     while (samplesRendered_ < target) {
         std::int64_t n = std::min<std::int64_t>(target - samplesRendered_, 4096);
         std::size_t at = audio_->pending.size();
         audio_->pending.resize(at + static_cast<std::size_t>(n));
         auto chunk = std::span(audio_->pending).subspan(at);
         sound.render(samplesRendered_, chunk);
-        if (options_.recorder) options_.recorder->audio(chunk);
+        if (options_.recorder && options_.recorder->hearsSound()) options_.recorder->audio(chunk);
         samplesRendered_ += n;
         if (audio_->pending.size() >= 1 << 16 && !audio_->flush()) audio_->fail();
     }

@@ -29,7 +29,14 @@ starvello.channel.port1.onmessage = function () {
   if (wake) wake();
 };
 
+// Whether the page was hidden at any time during the last sleep: background
+// tabs' timers are held up (to once a second, and less after a while), and
+// what such a sleep overslept is made up (web_backend.cpp).
+starvello.sleptHidden = false;
+document.addEventListener('visibilitychange', function () { if (document.hidden) starvello.sleptHidden = true; });
+
 starvello.sleep = function (ms) {
+  starvello.sleptHidden = document.hidden;
   return new Promise(function (resolve) {
     var timer = 0;
     starvello.wakeUp = function () {

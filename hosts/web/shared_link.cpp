@@ -6,11 +6,12 @@
 
 namespace {
 
-// The address's fragment, as typed or pasted: percent-escapes undone, so a
-// link a chat app escaped reads as the one shared. At most `size` - 1 bytes
-// of it, and its length in bytes.
+// The address's fragment, as typed or pasted (without the page's loop
+// request, web/loop.js): percent-escapes undone, so a link a chat app
+// escaped reads as the one shared. At most `size` - 1 bytes of it, and its
+// length in bytes.
 EM_JS(int, sv_web_address_link, (char* buffer, int size), {
-    var hash = location.hash.slice(1);
+    var hash = typeof loopRequest == 'function' ? loopRequest().link : location.hash.slice(1);
     try {
         hash = decodeURIComponent(hash);
     } catch (e) {

@@ -16,6 +16,7 @@
   var FileMode = 33206;  // a regular file, rw-rw-rw-
   var Patience = 10000;  // ms
 
+  var encoder = new TextEncoder();
   var storage = starvello.storage = {
     db: null,
     opening: null,
@@ -195,9 +196,29 @@
     return '';
   }
 
+  // Why the program would not load a file opened from disk, as its load
+  // screen reads it (opened_files.cpp), or '': a .fir with its skyline
+  // picture (`sky`, null for none), or a .sky alone.
+  function unreadable(name, data, sky) {
+    if (!Module['calledRun']) return 'STARVELLO has not started yet';
+    var parts = [encoder.encode(name + '\0'), data, sky || new Uint8Array(0)];
+    var at = parts.map(function (part) {
+      var p = Module['_malloc'](part.length + 1);
+      HEAPU8.set(part, p);
+      return p;
+    });
+    var Room = 1024, reason = Module['_malloc'](Room);
+    var ok = Module['_sv_web_check_opened'](at[0], at[1], data.length, at[2], sky ? sky.length : -1, reason, Room);
+    var why = ok ? '' : UTF8ToString(reason);
+    at.concat([reason]).forEach(function (p) { Module['_free'](p); });
+    return why;
+  }
+
   // Open: keeps files ({ name, size, arrayBuffer() }, as the page's file
-  // picker gives them) as displays' files, all in one transaction. Resolves
-  // to a sentence for the status line; never rejects.
+  // picker gives them) as displays' files, all in one transaction, each only
+  // if the program would load it: a .fir with the .sky opened with it or
+  // else the one stored. Resolves to a sentence for the status line; never
+  // rejects.
   storage.storeFromDisk = function (chosen) {
     var refused = [], taken = [];
     chosen.forEach(function (file) {
@@ -207,15 +228,33 @@
       if (why) refused.push(name + ' (' + why + ')');
       else taken.push({ name: name, file: file });
     });
-    var told = refused.length ? ' Not stored: ' + refused.join(', ') + '.' : '';
-    if (!taken.length) return Promise.resolve(told.slice(1));
-    var names = taken.map(function (t) { return t.name; }).join(', ');
+    function told() { return refused.length ? ' Not stored: ' + refused.join(', ') + '.' : ''; }
+    function base(name) { return lower(name.slice(0, -4)); }
     return Promise.all(taken.map(function (t) {
       return t.file.arrayBuffer().then(function (data) { return { name: t.name, data: new Uint8Array(data) }; });
-    })).then(storage.writeAll).then(function () {
-      return 'Stored ' + names + ': load with r from the menu.' + told;
+    })).then(function (files) {
+      return Promise.all(files.map(function (file) {
+        if (!hasExtension(file.name, '.fir')) return null;
+        var sky = files.find(function (f) { return hasExtension(f.name, '.sky') && base(f.name) == base(file.name); });
+        if (sky) return sky.data;
+        return storage.read(file.name.slice(0, -4) + '.sky').then(function (f) { return f && f.data; }, function () { return null; });
+      })).then(function (skies) {
+        return files.filter(function (file, i) {
+          var why = unreadable(file.name, file.data, skies[i]);
+          if (why) refused.push(file.name + ' (' + why + ')');
+          return !why;
+        });
+      });
+    }).then(function (kept) {
+      if (!kept.length) return told().slice(1);
+      var names = kept.map(function (f) { return f.name; }).join(', ');
+      return storage.writeAll(kept).then(function () {
+        return 'Stored ' + names + ': load with r from the menu.' + told();
+      }, function (error) {
+        return names + ' could not be stored: ' + storage.reason(error) + '.' + told();
+      });
     }, function (error) {
-      return names + ' could not be stored: ' + storage.reason(error) + '.' + told;
+      return 'The files could not be read: ' + storage.reason(error) + '.' + told();
     });
   };
 
@@ -231,8 +270,6 @@
       return -1;
     });
   }
-  var encoder = new TextEncoder();
-
   storage.programList = function (extension) {
     return forProgram(storage.list(extension).then(function (names) {
       storage.out = names.map(function (n) { return encoder.encode(n); });

@@ -18,7 +18,7 @@ target_link_options(gen_font PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASY
 # under the browser host.
 include(cmake/sources.cmake)
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS hosts/web/*.cpp)
-add_executable(starvello app/web_main.cpp ${MACHINE_SOURCES} ${WEB_SOURCES} ${CORE_SOURCES}
+add_executable(starvello app/web_main.cpp app/opened_files.cpp ${MACHINE_SOURCES} ${WEB_SOURCES} ${CORE_SOURCES}
   ${CMAKE_BINARY_DIR}/font_data.cpp)
 target_include_directories(starvello PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(starvello PRIVATE ${WEB_FLAGS})
@@ -33,6 +33,7 @@ target_compile_definitions(starvello PRIVATE
 target_link_options(starvello PRIVATE ${WEB_FLAGS}
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_sv_web_check_opened
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/hosts/web/pre.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/hosts/web/storage.js"
   --preload-file ${CMAKE_SOURCE_DIR}/data/GLIMMIX.bin@/data/GLIMMIX.bin)

@@ -45,6 +45,8 @@ EM_JS(int, sv_web_next_key, (char* buffer, int size), {
 EM_JS(void, sv_web_show, (const std::uint8_t* rgba, int width, int height),
       { Module['starvello'].show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
 
+EM_JS(bool, sv_web_slept_hidden, (), { return Module['starvello'].sleptHidden; });
+
 EM_JS(void, sv_web_waiting, (), { Module['starvello'].waiting(); });
 
 EM_JS(void, sv_web_set_unsaved, (int unsaved), { Module['starvello'].unsaved = !!unsaved; });
@@ -88,8 +90,11 @@ public:
     double startOfDay() override { return startOfDay_; }
     // What the waits below sleep past the due time, and what the browser's
     // timers add now and then (a frame being painted, a busy page), is made
-    // up by the next operations.
-    double catchUp() const override { return 0.030; }
+    // up by the next operations. A hidden page's timers wake once a second
+    // or less: what a sleep overslept then is made up in full (up to a
+    // limit), so a show keeps to its clock in a background tab and catches
+    // up at once when the tab comes back.
+    double catchUp() const override { return catchUp_; }
 
     // Until `t`, or until the next frame when that comes later: nothing the
     // page shows changes before it, and the machine catches up what lies
@@ -101,6 +106,7 @@ public:
         double ms = (std::max(t, nextFrame_) - now()) * 1000;
         if (ms <= 0) return;
         sv_web_sleep(std::max(1.0, std::ceil(ms)));
+        catchUp_ = sv_web_slept_hidden() ? HiddenCatchUp : CatchUp;
     }
 
     void pump(Machine& machine) override {
@@ -158,9 +164,15 @@ public:
             until = std::min(until, (std::floor(t / Half) + 1) * Half);
         }
         sv_web_sleep(std::max(1.0, std::ceil((until - t) * 1000)));
+        catchUp_ = CatchUp;  // the time spent waiting for a key is nothing to make up
     }
 
 private:
+    static constexpr double CatchUp = 0.030;
+    // At most a minute of show is caught up at once: the program runs it
+    // without yielding to the page.
+    static constexpr double HiddenCatchUp = 60;
+
     static bool blinks(const Screen& screen) {
         if (screen.isGraphics()) return false;
         for (int row = 1; row <= Screen::Rows; ++row)
@@ -211,6 +223,7 @@ private:
     double startOfDay_;
     double nextFrame_ = 0;
     double nextFeed_ = 0;
+    double catchUp_ = CatchUp;
     bool announced_ = false;
     std::function<bool()> unsaved_;
     double nextUnsavedCheck_ = 0;

@@ -84,5 +84,40 @@ TEST(ShowScript, TheUsersKeysWaitForTheMenuAndTimedShotsComeDuringTheShow) {
     EXPECT_NEAR(q - menu, 2.0, 0.02);
 }
 
+// A recorder that wants no sound (the show's planner, a worker that
+// encodes pictures only) gets none, and nothing is made for it; the notes
+// keep the times they have in a run that is heard, and so do the frames.
+TEST(ShowScript, ARunNobodyHearsMakesNoSamplesAndKeepsItsNotesAndFrames) {
+    struct Recorder : RunRecorder {
+        bool hears = true;
+        std::vector<std::int64_t> indices;
+        std::size_t samples = 0;
+        double endSeconds = -1;
+        void frame(std::int64_t index, const Screen&) override { indices.push_back(index); }
+        void audio(std::span<const std::int16_t> s) override { samples += s.size(); }
+        bool hearsSound() const override { return hears; }
+        void end(double seconds, const Screen&) override { endSeconds = seconds; }
+    };
+    Recorder heard, deaf;
+    deaf.hears = false;
+    std::string notes[2];
+    for (int i = 0; i < 2; ++i) {
+        HeadlessOptions options;
+        options.recorder = i == 0 ? &heard : &deaf;
+        test::TempDir dir;
+        options.notesFile = dir.file("notes.txt");
+        Rig rig(showScript("demo", true), options);
+        ASSERT_EQ(test::run(rig).end, test::RunResult::End::ScriptEnd);
+        rig.backend->finish();
+        notes[i] = test::readAll(options.notesFile);
+    }
+    EXPECT_GT(heard.samples, 0u);
+    EXPECT_EQ(deaf.samples, 0u);
+    EXPECT_GT(notes[0].size(), 1000u);
+    EXPECT_EQ(notes[0], notes[1]);
+    EXPECT_EQ(heard.indices, deaf.indices);
+    EXPECT_DOUBLE_EQ(heard.endSeconds, deaf.endSeconds);
+}
+
 }  // namespace
 }  // namespace sv

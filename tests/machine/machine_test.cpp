@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +183,49 @@ TEST(Leaving, RunExternalEndsTheProgram) {
         rig.machine->runExternal("return30");
     } catch (const ProgramEnd& e) {
         EXPECT_EQ(e.program, "return30");
+    }
+}
+
+// A real clock's backend whose first sleep wakes `stall` seconds late (a
+// background tab's timers held up), and lets the machine catch up `catchUp`.
+class StallingBackend final : public Backend {
+public:
+    StallingBackend(double stall, double catchUp) : stall_(stall), catchUp_(catchUp) {}
+    double now() override { return clock_; }
+    double startOfDay() override { return 0; }
+    void sleepUntil(double t) override {
+        clock_ = std::max(clock_, t) + stall_;
+        stall_ = 0;
+    }
+    double catchUp() const override { return catchUp_; }
+    void pump(Machine&) override {}
+    void present(const Screen&) override {}
+    void feedAudio(Sound&) override {}
+    void keyRequested(Machine&, bool) override {}
+    void keyRead(Machine&, const Key&) override {}
+    void idle(Machine&) override {}
+
+private:
+    double clock_ = 0;
+    double stall_;
+    double catchUp_;
+};
+
+TEST(Machine, WhileItCatchesUpTheTimerReadsTheTimeTheMachineHasReached) {
+    // 100 delay passes (9 ms) with a 2 s stall in the middle: made up in
+    // full, the timer reads the 9 ms the passes took; made up 30 ms, it
+    // reads the clock's time, less what is being made up.
+    struct Case {
+        double catchUp, low, high;
+    };
+    for (const Case& c : {Case{60, 0.0085, 0.0095}, Case{0.030, 1.96, 2.01}}) {
+        StallingBackend backend(2.0, c.catchUp);
+        DiskFiles files;
+        Machine machine(backend, files);
+        machine.delay(100);
+        const double t = machine.timer();
+        EXPECT_GE(t, c.low) << c.catchUp;
+        EXPECT_LE(t, c.high) << c.catchUp;
     }
 }
 

@@ -306,13 +306,19 @@ TEST(Synthesis, BeepIsAShortToneAndRestartsWhenRepeated) {
 TEST(NoteQueue, NotesQueuedAfterRenderingAheadStartWhereTheSamplesEnd) {
     // An audio device renders ahead of the clock; a note queued on a dry
     // queue then starts where the rendered samples end, not inside them.
-    Sound sound;
-    std::vector<double> starts;
-    sound.onNote = [&](double start, const Note&) { starts.push_back(start); };
-    renderSeconds(sound, 0.02);
-    sound.enqueue(sound.parse("C"), 0.0);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_NEAR(starts[0], 0.02, Sample);
+    // Samples skipped (a run nobody hears) count as rendered.
+    for (bool skipped : {false, true}) {
+        Sound sound;
+        std::vector<double> starts;
+        sound.onNote = [&](double start, const Note&) { starts.push_back(start); };
+        if (skipped)
+            sound.skipTo(static_cast<std::int64_t>(0.02 * Sound::SampleRate));
+        else
+            renderSeconds(sound, 0.02);
+        sound.enqueue(sound.parse("C"), 0.0);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_NEAR(starts[0], 0.02, Sample) << (skipped ? "skipped" : "rendered");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The screensaver under Xvfb, as a screensaver host runs it: drawing into a
-# window another program made (named by XSCREENSAVER_WINDOW), into the root
+# window another program made (named by XSCREENSAVER_WINDOW, and following
+# it when it is resized), into the root
 # window (-root), and into a full-screen window of its own that a move of
 # the mouse or a key ends. Each show's scene, held before its first
 # firework, matches the headless saver's dump of the same moment, scaled;
@@ -141,9 +142,20 @@ n=$(presents)
 for _ in $(seq 100); do [ "$(presents)" -gt $((n + 5)) ] && break; sleep 0.05; done
 [ "$(presents)" -gt $((n + 5)) ] || fail "the show does not play in the foreign window"
 import -window "$id" window/foreign-show.png  # to look at (KEEP=1)
+# The host makes its window 600 x 700: the picture follows, 600 x 450 in
+# its middle, black above and below (the host's own grey nowhere).
+xdotool windowsize "$id" 600 700
+for _ in $(seq 100); do
+    import -window "$id" window/foreign-resized.png
+    max=$(convert window/foreign-resized.png -fill black -draw "rectangle 0,125 599,574" -format '%[fx:maxima]' info:)
+    lit=$(convert window/foreign-resized.png -crop 600x450+0+125 +repage -format '%[fx:maxima]' info:)
+    [ "$max" = 0 ] && [ "$lit" != 0 ] && break
+    sleep 0.05
+done
+[ "$max" = 0 ] && [ "$lit" != 0 ] || fail "the picture does not follow the foreign window to 600 x 700"
 endsOnSigterm "the foreign window"
 xwininfo -id "$id" >/dev/null 2>&1 || fail "the foreign window is gone after the saver"
-[ "$(xwininfo -id "$id" | sed -n 's/.*Width: //p')" = 1000 ] || fail "the foreign window changed size"
+[ "$(xwininfo -id "$id" | sed -n 's/.*Width: //p')" = 600 ] || fail "the foreign window changed size"
 kill "$host"
 wait "$host" 2>/dev/null
 host=

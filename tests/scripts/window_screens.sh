@@ -276,15 +276,20 @@ else
     endsCleanly "SIGTERM"
 fi
 
+# The program's window, found and focused, in $win.
+findWindow() {  # what
+    win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
+    [ -n "$win" ] || fail "no window $1"
+    timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+}
+
 # --- a report descriptor that is not open is ignored with a warning: the
 # window's own connection may take that number, and must not get the lines.
 STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=3 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 5>ready 3<&- 4<&- \
     2>"$work/stderr" &
 prog=$!
 waitReady
-win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
-[ -n "$win" ] || fail "no window with a closed report descriptor"
-timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+findWindow "with a closed report descriptor"
 xdotool key x
 waitReady
 grep -q "STARVELLO_PRESENTS_FD=3 is not a descriptor open for writing; ignored" "$work/stderr" ||
@@ -297,9 +302,7 @@ endsCleanly "SIGTERM with a closed report descriptor"
 # the lines are dropped, the window goes on and ends cleanly.
 STARVELLO_READY_FD=7 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 7> >(exec true) 4<&- 2>"$work/stderr" &
 prog=$!
-win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
-[ -n "$win" ] || fail "no window with a gone reader"
-timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+findWindow "with a gone reader"
 for key in x Escape x Escape; do
     xdotool key $key
     sleep 0.3
@@ -316,9 +319,7 @@ STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=8 SDL_AUDIODRIVER=dummy $resetSigint 
     2>"$work/stderr" &
 prog=$!
 waitReady
-win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
-[ -n "$win" ] || fail "no window with a stuck reader"
-timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+findWindow "with a stuck reader"
 xdotool key x
 waitReady
 kill -TERM "$prog"

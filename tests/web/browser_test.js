@@ -171,6 +171,46 @@ test('the skyline taken at F10 is the drawing, whatever the phase of the pen\'s 
   for (const pen of pens) assert.deepStrictEqual(pen.map((p) => p.toString(16)), ['ffffff', 'ffffff', 'ffffff']);
 });
 
+test('a muted show in a tab the browser holds up keeps its clock, and catches up when the tab comes back', async () => {
+  // Two pages run the same show at once; the browser holds the second's
+  // timers up for 5 s as the show starts (hidden behind another tab, then
+  // frozen: what a background tab's slowed timers do, at their worst). Both
+  // end together.
+  const run = async (held) => {
+    const session = await openPage();
+    const { page, context } = session;
+    await page.click('#mute');
+    await typeWaiting(session, ['x', 'c', '1', 'Enter', '9', '9', 'Enter', '1', 'n']);
+    await page.evaluate(() => {
+      const region = document.getElementById('screen-text');
+      new MutationObserver(() => {
+        if (!window.showEnded && /save this display/.test(region.textContent)) window.showEnded = performance.now();
+      }).observe(region, { subtree: true, childList: true, characterData: true });
+      window.showStarted = performance.now();
+    });
+    await page.keyboard.press('n');
+    if (held) {
+      await page.waitForFunction(() => /the show is running/.test(document.getElementById('screen-text').textContent),
+        { timeout: 10000, polling: 20 });
+      const other = await context.newPage();
+      await other.bringToFront();
+      const cdp = await page.createCDPSession();
+      await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+      await new Promise((r) => setTimeout(r, 5000));
+      await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+      await page.bringToFront();
+      await other.close();
+    }
+    await page.waitForFunction(() => window.showEnded, { timeout: 60000 });
+    const seconds = await page.evaluate(() => (window.showEnded - window.showStarted) / 1000);
+    await page.close();
+    return seconds;
+  };
+  const [kept, held] = await Promise.all([run(false), run(true)]);
+  console.log(`# the show took ${kept.toFixed(1)} s, and ${held.toFixed(1)} s with its tab held up for 5 s`);
+  assert.ok(held - kept < 1, `the show held up for 5 s ends ${(held - kept).toFixed(1)} s late`);
+});
+
 test('Open stores .fir and .sky files from disk and refuses others; Download hands back a display\'s files', async () => {
   const opened = path.join(suite.work, 'opened');
   fs.mkdirSync(opened);

@@ -122,7 +122,7 @@ test('names beyond ASCII survive save, listing, load, Download and Open; names w
   // Open: a decomposed café (as some systems write it) is kept as café; a
   // name code page 437 cannot spell is refused and said so.
   const opened = folderFor('opened');
-  for (const name of ['cafe\u0301.fir', '花火.fir']) fs.copyFileSync(path.join(fixtures, 'display_example.fir'), path.join(opened, name));
+  for (const name of ['cafe\u0301.fir', '花火.fir']) fs.copyFileSync(path.join(fixtures, 'display_lf_odd_values.fir'), path.join(opened, name));
   const input = await tab.page.$('#open-files');
   await input.uploadFile(...['cafe\u0301.fir', '花火.fir'].map((n) => path.join(opened, n)));
   await tab.page.waitForFunction(() => /Stored/.test(document.getElementById('status').textContent), { timeout: 10000 });
@@ -153,6 +153,58 @@ test('Open refuses a file larger than any display, unread; Delete removes a disp
   await context.close();
 });
 
+test('Open stores only files the program would load, and says the load screen\'s reason for the others', async () => {
+  const context = await newContext();
+  const tab = await openTab(context);
+  const opened = folderFor('checked');
+  const example = fs.readFileSync(path.join(fixtures, 'display_example.fir'));  // skyline 4
+  const sky = fs.readFileSync(path.join(fixtures, 'user_skyline.sky'));
+  let seed = 30;
+  const garbage = Buffer.alloc(300).map(() => (seed = (seed * 1103515245 + 12345) % 2147483648) >> 23);
+  const files = {
+    'garbage.fir': garbage,
+    'utf16.fir': Buffer.from('\ufeff' + example.toString('latin1'), 'utf16le'),
+    'lonely.fir': example,
+    'short.sky': sky.subarray(0, 12),
+    'small.sky': Buffer.from([0xFD, 0, 0, 0, 0, 5, 0, 1, 2, 3, 4, 5]),
+    'pair.fir': example, 'pair.sky': sky,
+    'broken.fir': example, 'broken.SKY': sky.subarray(0, 3000),
+    'lines.fir': Buffer.from(' 1  1  0 \r\n'),  // a routine's line is missing
+  };
+  for (const [name, data] of Object.entries(files)) fs.writeFileSync(path.join(opened, name), data);
+  const open = async (names) => {
+    await tab.page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    const input = await tab.page.$('#open-files');
+    await input.uploadFile(...names.map((n) => path.join(opened, n)));
+    await tab.page.waitForFunction(() => document.getElementById('status').textContent, { timeout: 10000 });
+    return status(tab.page);
+  };
+  const told = await open(Object.keys(files));
+  assert.match(told, /^Stored pair\.fir, pair\.sky: load with r from the menu\. Not stored: /);
+  for (const [name, reason] of [
+    ['garbage.fir', /\(not a text file|\(line 1|\(field/],
+    ['utf16.fir', /\(not a text file \(it holds NUL bytes\)\)/],
+    ['lonely.fir', /\(its skyline picture lonely\.sky cannot be read: no such file\)/],
+    ['short.sky', /\(cannot be read: not a memory image\)/],
+    ['small.sky', /\(holds 5 bytes, not the skyline's 3300\)/],
+    ['broken.fir', /\(its skyline picture broken\.sky cannot be read: not a memory image\)/],
+    ['broken.SKY', /\(cannot be read: not a memory image\)/],
+    ['lines.fir', /\(file ends early\)/],
+  ]) {
+    const said = told.split(/, (?=[\w.]+ \()/).find((part) => part.includes(`${name} (`)) || '';
+    assert.match(said, reason, `${name}: ${told}`);
+  }
+  assert.deepStrictEqual(await stored(tab.page), ['pair.fir', 'pair.sky']);
+
+  // A display's skyline stored first: its .fir is then read with it.
+  assert.match(await open(['short.sky']), /^Not stored: short\.sky/);
+  fs.copyFileSync(path.join(fixtures, 'user_skyline.sky'), path.join(opened, 'lonely.sky'));
+  assert.match(await open(['lonely.sky']), /^Stored lonely\.sky/);
+  assert.match(await open(['lonely.fir']), /^Stored lonely\.fir: load with r/);
+  assert.deepStrictEqual(await stored(tab.page), ['lonely.fir', 'lonely.sky', 'pair.fir', 'pair.sky']);
+  await context.close();
+});
+
 test('with the storage full, a save ends on the error screen and Open says why', async () => {
   const errorShots = folderFor('quota');
   headless(errorShots, 'xc1{enter}99{enter}1nn{after 30}sya/b{enter}{shot error}');
@@ -173,9 +225,9 @@ test('with the storage full, a save ends on the error screen and Open says why',
   assert.match(await status(tab.page), /full\.fir could not be saved: the browser's storage for this page is full/);
 
   const input = await tab.page.$('#open-files');
-  await input.uploadFile(path.join(fixtures, 'display_example.fir'));
+  await input.uploadFile(path.join(fixtures, 'display_lf_odd_values.fir'));
   await tab.page.waitForFunction(() => /could not be stored/.test(document.getElementById('status').textContent), { timeout: 15000 });
-  assert.match(await status(tab.page), /display_example\.fir could not be stored: the browser's storage for this page is full/);
+  assert.match(await status(tab.page), /display_lf_odd_values\.fir could not be stored: the browser's storage for this page is full/);
   await context.close();
 });
 

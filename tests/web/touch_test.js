@@ -310,6 +310,38 @@ test('F1 on the key bar leaves at once, but asks first while a display is built 
   await session.page.close();
 });
 
+test('PAGE#loop plays the demo on and on in the whole window, without controls or cursor; a key leaves the loop', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('close', () => context.close().catch(() => {}));
+  await page.goto(`${site.url}#loop`);
+  await expectText(page, /^the show is running$/, 'the loop\'s show');
+  const looks = () => page.evaluate(() => {
+    const r = Module.canvas.getBoundingClientRect();
+    return {
+      looping: document.documentElement.classList.contains('looping'),
+      controls: getComputedStyle(document.getElementById('controls')).display,
+      cursor: getComputedStyle(Module.canvas).cursor,
+      fills: Math.abs(r.width - innerWidth) <= 1 || Math.abs(r.height - innerHeight) <= 1,
+      status: document.getElementById('status').textContent,
+      hash: location.hash,
+    };
+  });
+  assert.deepStrictEqual(await looks(), { looping: true, controls: 'none', cursor: 'none', fills: true, status: '', hash: '#loop' });
+  await page.evaluate(() => {
+    window.pressed = [];
+    const press = Module.starvello.press;
+    Module.starvello.press = (key) => { window.pressed.push(key); press(key); };
+  });
+  await page.keyboard.press('a');
+  const after = await looks();
+  assert.strictEqual(after.looping, false, 'a key does not leave the loop');
+  assert.notStrictEqual(after.controls, 'none', 'the controls stay away after the loop');
+  assert.strictEqual(after.hash, '', 'the address keeps asking for the loop');
+  assert.deepStrictEqual(await page.evaluate(() => window.pressed), ['Escape'], 'leaving the loop does not stop its show');
+  await page.close();
+});
+
 test('on a desktop the keys come on demand; full screen without the browser\'s fills the window', async () => {
   // A browser without element full screen, as on an iPhone.
   const { page } = await openPage(null, () => {
