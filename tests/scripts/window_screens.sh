@@ -16,35 +16,8 @@ for tool in Xvfb xdotool import convert compare identify; do
     fi
 done
 
-work=$(mktemp -d)
-xvfb=
-prog=
-cleanup() {
-    [ -n "$prog" ] && kill "$prog" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
-    exit 1
-}
-
-# A display of our own; Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY
-
-cd "$work" || exit 1
-# Under LeakSanitizer: the system libraries' own leftovers at exit (D-Bus,
-# SDL's per-thread error buffers) are not ours.
-printf 'leak:libdbus-1.so\nleak:libSDL2-2.0.so\n' >lsan.supp
-export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "${BASH_SOURCE%/*}/window_checks.bash"
+startXvfb 1920x1440x24
 
 # Title and menu do not depend on the pictures: an empty bank will do.
 printf '\375\0\0\0\0\0\0' >GLIMMIX.bin
