@@ -143,3 +143,14 @@ test('a bad link is named on the page, the program starts at its title and nothi
     await session.context.close();
   }
 });
+
+test('PAGE#loop,LINK plays the linked display on and on in the whole window', async () => {
+  const link = fs.readFileSync(path.join(fixtures, 'fifty_routines_v1.link'), 'utf8').trim();
+  const session = await openPage(`${suite.site.url}#loop,${link}`);
+  const { page } = session;
+  assert.ok(await page.evaluate(() => document.documentElement.classList.contains('looping')), 'the page loops');
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#screen-text div'))
+    .some((d) => /the show is running/.test(d.textContent)), { timeout: 30000 });
+  assert.match(await page.$eval('#status', (s) => s.textContent), /^(?!This link cannot be opened)/);
+  await session.context.close();
+});
