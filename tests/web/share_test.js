@@ -162,6 +162,13 @@ test('a bad link is named on the page, the program starts at its title and nothi
     assert.ok(await session.page.$eval('#share', (b) => b.hidden), `${what}: nothing to share`);
     await session.context.close();
   }
+  // A good link pasted into the address of the open page opens it afresh.
+  const session = await openPage(`${suite.site.url}#hello`);
+  await Promise.all([session.page.waitForNavigation(), session.page.evaluate((l) => { location.hash = l; }, good)]);
+  await harness.waitForKeyWait(session.page, 0);
+  assert.match((await session.page.$$eval('#screen-text div', (l) => l.map((d) => d.textContent))).join('\n'),
+    /50 routines over New York City/);
+  await session.context.close();
 });
 
 test('PAGE#loop,LINK plays the linked display on and on in the whole window', async () => {
