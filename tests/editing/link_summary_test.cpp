@@ -57,6 +57,13 @@ TEST(LinkSummary, ShowsTheDisplayThenAnyKeyPlaysItOnceWithItsSongs) {
     }
 }
 
+TEST(LinkSummary, FiftyRoutinesFillThreeColumnsAsTheGoldenPictureShows) {
+    test::Rig rig;
+    openSharedDisplay(fixture("fifty_routines_v1"), rig.state, *rig.machine);
+    ASSERT_EQ(test::run(rig, Step::LinkSummary).end, test::RunResult::End::ScriptEnd);
+    EXPECT_EQ(test::compareGolden(rig.machine->screen(), "link_summary"), "");
+}
+
 TEST(LinkSummary, ADisplayWithoutSongsPlaysWithoutMusicAndWithoutTheMenuOfSongs) {
     SavedDisplay quiet = fixture("fifty_routines_v1");
     quiet.display.songs.clear();
