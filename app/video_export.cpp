@@ -69,8 +69,9 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
     const std::int64_t frames = fromShow ? (plan.start >= 0 && plan.end > plan.start ? plan.end - plan.start : 0)
                                 : o.maxSecondsGiven ? 0
                                                     : plan.runFrames;
-    // As many stretches as the cores and the memory take.
-    const std::span<const float> changes;
+    // Stretches of about the same work, as many as the cores and the memory take.
+    std::span<const float> changes(plan.changes);
+    changes = changes.subspan(std::min<std::size_t>(changes.size(), static_cast<std::size_t>(settings.from)));
     const int memoryWorkers = workersForMemory(o.videoSize, availableMemory());
     const SegmentPlan segments = frames > 0 && !o.keysGiven && !part
                                      ? planSegments(frames, usableCores(), o.videoWorkers, changes, memoryWorkers)

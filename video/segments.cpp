@@ -75,28 +75,23 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
             frames - next >= shortest * left)
             plan.starts.push_back(next);
     }
-    // Each cut is a key frame, coded whole: moved a little, to a new picture
-    // among others rather than one that stays (a still at the start of a
-    // part would keep the key frame's coarser coding for as long as it lasts).
-    auto isNew = [&](std::int64_t i) {
-        return i < static_cast<std::int64_t>(changes.size()) && changes[static_cast<std::size_t>(i)] > 0;
+    // Each cut is a key frame, coded whole: moved a little, to where the
+    // picture changes most (where the single encoder would code much of
+    // it afresh too), rather than into a still that would keep the key
+    // frame's coding for as long as it lasts.
+    auto change = [&](std::int64_t i) {
+        return i < static_cast<std::int64_t>(changes.size()) ? changes[static_cast<std::size_t>(i)] : 0.0f;
     };
-    constexpr std::int64_t Reach = RunRecorder::FramesPerSecond / 2, Ahead = 16;
+    constexpr std::int64_t Reach = RunRecorder::FramesPerSecond;
     for (std::size_t k = 1; k < plan.starts.size(); ++k) {
         const std::int64_t cut = plan.starts[k];
         const std::int64_t low = std::max(cut - Reach, plan.starts[k - 1] + shortest);
-        const std::int64_t high =
-            std::min(cut + Reach, (k + 1 < plan.starts.size() ? plan.starts[k + 1] : frames) - shortest);
-        std::int64_t best = cut, bestBusy = -1;
-        for (std::int64_t j = low; j <= high; ++j) {
-            if (!isNew(j)) continue;
-            std::int64_t busy = 0;
-            for (std::int64_t a = j; a < j + Ahead && a < frames; ++a) busy += isNew(a);
-            if (busy > bestBusy || (busy == bestBusy && std::abs(j - cut) < std::abs(best - cut))) {
+        const std::int64_t next = k + 1 < plan.starts.size() ? plan.starts[k + 1] : frames;
+        const std::int64_t high = std::min(cut + Reach, next - shortest);
+        std::int64_t best = cut;
+        for (std::int64_t j = low; j <= high; ++j)
+            if (change(j) > change(best) || (change(j) == change(best) && std::abs(j - cut) < std::abs(best - cut)))
                 best = j;
-                bestBusy = busy;
-            }
-        }
         plan.starts[k] = best;
     }
     return plan;

@@ -109,7 +109,6 @@ struct VideoWriter::Codec {
         std::int64_t first, frames;
     };
     std::deque<Shown> shown;  // sent to the encoder, its packet not yet out
-    bool sentAny = false;
 
     ~Codec() {
         av_packet_free(&packet);
@@ -464,13 +463,10 @@ void VideoWriter::send(const RgbImage& picture, std::int64_t first, std::int64_t
     // Every frame of the grid, so the rate is constant: a picture that
     // stays is the same frame again. With repeats made here (H.264), the
     // encoder still gets the first few frames of a still, which it spends
-    // on refining the picture (after a key frame above all); then the
-    // repeats cost nothing.
-    const std::int64_t refinements = c.sentAny ? StillRefinements : FirstRefinements;
+    // on refining the picture; then the repeats cost nothing.
     const std::int64_t encoded = !c.repeats              ? frames
-                                 : frames >= StillFrames ? std::min<std::int64_t>(frames, refinements + 1)
+                                 : frames >= StillFrames ? std::min<std::int64_t>(frames, StillRefinements + 1)
                                                          : 1;
-    c.sentAny = true;
     for (std::int64_t k = 0; k < encoded; ++k) {
         c.picture->pts = first + k;
         if (c.repeats) c.shown.push_back({first + k, k + 1 < encoded ? 1 : frames - k});
@@ -494,7 +490,12 @@ void VideoWriter::frame(std::int64_t index, const Screen& screen) {
         closePictures(settings_.to, std::nullopt);
         return;
     }
-    if (!watch_.unchanged(screen))
+    // A part looks at the screens of its own frames only (the first one it
+    // looks at is a new picture); the sound's, at none unless for the poster.
+    const std::int64_t n = index - settings_.from;
+    const auto& part = settings_.part;
+    const bool looked = !part || (part->sound ? settings_.poster : n >= part->first && n < part->end);
+    if (looked && !watch_.unchanged(screen))
         if (auto done = pictures_.offer(index, gridPicture(screen, index, FramesPerSecond))) encode(*done);
     stats_.frames = index + 1 - settings_.from;
     if (settings_.progress)

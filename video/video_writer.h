@@ -70,12 +70,12 @@ struct VideoSettings {
 
 // H.264 pictures that repeat on the grid go to the encoder once, and the
 // repeats are made without it (repeated_frames.h); but a picture that lasts
-// StillFrames or more goes to the encoder StillRefinements times more, and
-// a part's first one, a key frame, FirstRefinements times: the encoder
-// spends them on sharpening a still.
+// StillFrames or more goes to the encoder up to StillRefinements times
+// more, which it spends on sharpening the still. Fewer leave a still's
+// quality to where the key frames fall: a part's video would then differ
+// from the single encoder's by more than 0.2 dB.
 constexpr std::int64_t StillFrames = 3;
-constexpr std::int64_t StillRefinements = 4;
-constexpr std::int64_t FirstRefinements = 16;
+constexpr std::int64_t StillRefinements = 16;
 
 // The encoder settings, for comparing with FFmpeg's own encoder.
 struct EncoderSettings {

@@ -4,7 +4,11 @@
 // navigation to the title screen waiting for its key, in headless Chromium.
 // Targets: under 600 KB and under 1 s.
 //
-//   node bench/web/page_start.js [runs]     (after make web, and npm ci in tests/web)
+// --slow: a phone on a slow network instead, as DevTools' Slow 4G with the
+// CPU slowed 4x: 562.5 ms of latency, 180,000 B/s down, 84,375 B/s up, the
+// cache off; the best of three fresh visits (target: the title within 2.3 s).
+//
+//   node bench/web/page_start.js [--slow] [runs]     (after make web, and npm ci in tests/web)
 'use strict';
 
 const fs = require('fs');
@@ -13,7 +17,8 @@ const zlib = require('zlib');
 
 const { web, harness } = require('./page_setup');
 
-const runs = Number(process.argv[2] || 10);
+const slow = process.argv.includes('--slow');
+const runs = Number(process.argv.slice(2).find((a) => a != '--slow') || (slow ? 3 : 10));
 const program = ['starvello.js', 'starvello.wasm', 'starvello.data'];
 const page = ['index.html', 'style.css', 'page.js'];
 
@@ -43,6 +48,14 @@ function kb(bytes) { return (bytes / 1024).toFixed(1).padStart(8); }
     for (let i = 0; i < runs; i++) {
       const context = await chromium.browser.createBrowserContext();
       const tab = await context.newPage();
+      if (slow) {
+        const cdp = await tab.createCDPSession();
+        await cdp.send('Network.enable');
+        await cdp.send('Network.emulateNetworkConditions',
+          { offline: false, latency: 562.5, downloadThroughput: 180000, uploadThroughput: 84375 });
+        await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+      }
       const before = site.stats.bytesSent;
       await tab.goto(site.url);
       await harness.waitForKeyWait(tab, 0);
@@ -58,8 +71,13 @@ function kb(bytes) { return (bytes / 1024).toFixed(1).padStart(8); }
   times.sort((a, b) => a - b);
   const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
   console.log(`transferred per visit     ${kb(sent)} KB (gzip, as served)`);
-  console.log(`navigation to the title waiting for its key, ${runs} visits (no cache):`);
-  console.log(`  median ${at(0.5).toFixed(0)} ms   min ${times[0].toFixed(0)} ms   max ${times[times.length - 1].toFixed(0)} ms   (target < 1000 ms)`);
+  const how = slow ? 'Slow 4G and the CPU 4x slower, no cache' : 'no cache';
+  const target = slow ? 2300 : 1000;
+  console.log(`navigation to the title waiting for its key, ${runs} visits (${how}):`);
+  console.log(`  median ${at(0.5).toFixed(0)} ms   min ${times[0].toFixed(0)} ms   max ${times[times.length - 1].toFixed(0)} ms`);
+  const best = slow ? times[0] : at(0.5);
+  console.log(`title: ${best < target ? 'ok' : 'MISSED'} (${slow ? 'the best visit' : 'the median'} under ${target} ms: ` +
+    `${best.toFixed(0)} ms measured)`);
 })().catch((e) => {
   console.error(e);
   process.exit(1);

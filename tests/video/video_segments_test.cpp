@@ -235,14 +235,23 @@ TEST(VideoSegments, TheJoinedVideoIsTheSingleEncodersAndSeeksRightAtEveryCut) {
             EXPECT_GE(joinedDb, singleDb - 0.2);
         }
         {
-            SCOPED_TRACE("seeking: at every cut (a key frame each) and just before it, the picture of that instant");
-            const SegmentPlan plan = planSegments(frames, 3, 3);
-            ASSERT_EQ(plan.workers(), 3);
+            SCOPED_TRACE(
+                "seeking: at every key frame (each cut is one) and just before it, the picture of that "
+                "instant");
+            // The cuts fall where the work is shared (planSegments with the
+            // run's changes): the key frames say where.
+            std::istringstream packets(
+                output(dir.path,
+                       "ffprobe -v error -select_streams v -show_entries packet=pts_time,flags -of csv=p=0 " + joined));
+            std::vector<std::int64_t> keyFrames;
+            for (std::string line; std::getline(packets, line);)
+                if (line.find(",K") != std::string::npos && std::stod(line) > 0)
+                    keyFrames.push_back(std::llround(std::stod(line) * 60));
+            ASSERT_GE(keyFrames.size(), 2u);  // at least the two cuts
             std::vector<double> times;
             std::string keys;
-            for (int k = 1; k < plan.workers(); ++k)
-                for (std::int64_t frame :
-                     {plan.starts[static_cast<std::size_t>(k)] - 1, plan.starts[static_cast<std::size_t>(k)]}) {
+            for (std::int64_t key : keyFrames)
+                for (std::int64_t frame : {key - 1, key}) {
                     times.push_back(static_cast<double>(frame) / 60);
                     keys += "{at " + std::to_string(times.back()) + "}{shot c" + std::to_string(times.size() - 1) + "}";
                 }
