@@ -167,7 +167,7 @@ int runHeadless(Options o, std::span<char* const> argv) {
     try {
         Step first = Step::Title;
         if (!o.open.empty()) {
-            openSharedDisplay(shared, *state, machine);
+            openSharedDisplay(shared, *state, machine, linkHasWord(o.open, LoopWord));
             first = Step::LinkSummary;
         }
         if (o.screensaver)

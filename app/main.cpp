@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         try {
             sv::Step first = sv::Step::Title;
             if (!o.open.empty()) {
-                sv::openSharedDisplay(shared, *state, machine);
+                sv::openSharedDisplay(shared, *state, machine, sv::linkHasWord(o.open, sv::LoopWord));
                 first = sv::Step::LinkSummary;
             }
             if (o.screensaver)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace sv {
@@ -21,7 +22,32 @@ bool sceneGone(const Screen& screen) {
 
 }  // namespace
 
+namespace {
+
+// The share of `now`'s bytes that differ from `before`'s, compared eight at a time.
+float changedShare(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now) {
+    if (before.size() != now.size() || now.empty()) return 1;
+    std::size_t changed = 0, words = now.size() / 8;
+    for (std::size_t i = 0; i < words; ++i) {
+        std::uint64_t a, b;
+        std::memcpy(&a, before.data() + i * 8, 8);
+        std::memcpy(&b, now.data() + i * 8, 8);
+        changed += a != b;
+    }
+    return words ? static_cast<float>(changed) / static_cast<float>(words) : 1;
+}
+
+}  // namespace
+
 void ShowPlanner::frame(std::int64_t index, const Screen& screen) {
+    // Text screens blink: each of their frames counts as a new one.
+    const bool same = watch_.unchanged(screen);
+    float change = 0;
+    if (!same) {
+        change = screen.isGraphics() ? changedShare(last_, screen.pixels()) : 1;
+        if (screen.isGraphics()) last_.assign(screen.pixels().begin(), screen.pixels().end());
+    }
+    if (static_cast<std::int64_t>(plan_.changes.size()) == index) plan_.changes.push_back(index == 0 ? 1 : change);
     if (plan_.start < 0) {
         if (state_.continuousAnswer.empty()) return;
         plan_.start = index;
@@ -42,7 +68,7 @@ void ShowPlanner::frame(std::int64_t index, const Screen& screen) {
         endBefore(index);
         return;
     }
-    if (!watch_.unchanged(screen)) lastChange_ = index;
+    if (!same) lastChange_ = index;
 }
 
 void ShowPlanner::end(double seconds, const Screen& screen) {

@@ -28,6 +28,10 @@ struct ShowPlan {
     std::vector<VideoChapter> chapters;
     // The whole run's grid frames, up to and with the one of its end.
     std::int64_t runFrames = 0;
+    // Each grid frame of the run: the share of the screen's pixels that
+    // changed from the frame before (0: the same picture), for sharing the
+    // video's work out among workers.
+    std::vector<float> changes;
 };
 
 // Watches the program state and the screen frame by frame.
@@ -46,6 +50,7 @@ private:
     std::int64_t tail_;
     ShowPlan plan_;
     ScreenWatch watch_;
+    std::vector<std::uint8_t> last_;  // the pixels of the last graphics screen seen
     int routine_ = 0;
     std::int64_t lastChange_ = -1;
 };

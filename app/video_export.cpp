@@ -69,8 +69,12 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
     const std::int64_t frames = fromShow ? (plan.start >= 0 && plan.end > plan.start ? plan.end - plan.start : 0)
                                 : o.maxSecondsGiven ? 0
                                                     : plan.runFrames;
-    const SegmentPlan segments =
-        frames > 0 && !o.keysGiven && !part ? planSegments(frames, usableCores(), o.videoWorkers) : SegmentPlan{};
+    // As many stretches as the cores and the memory take.
+    const std::span<const float> changes;
+    const int memoryWorkers = workersForMemory(o.videoSize, availableMemory());
+    const SegmentPlan segments = frames > 0 && !o.keysGiven && !part
+                                     ? planSegments(frames, usableCores(), o.videoWorkers, changes, memoryWorkers)
+                                     : SegmentPlan{};
     if (part) {
         settings.part = part->part;
         settings.threads = part->threads;
@@ -109,7 +113,7 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
                 break;
             }
             std::cerr << "starvello: processes for " << workers << " workers only (ulimit -u)\n";
-            job.plan = planSegments(frames, usableCores(), workers);
+            job.plan = planSegments(frames, usableCores(), workers, changes);
         }
         if (!oneEncoder) {
             progress_->done();

@@ -70,7 +70,7 @@ int main() {
         if (const std::string link = sv::web::addressLink(sv::MaxLinkCharacters); !link.empty()) {
             std::string reason;
             if (const auto shared = sv::readDisplayLink(link, &reason)) {
-                sv::openSharedDisplay(*shared, *state, machine);
+                sv::openSharedDisplay(*shared, *state, machine, sv::linkHasWord(link, sv::LoopWord));
                 unsaved->kept(".fir", sv::writeDisplayFile(shared->display));
                 if (!shared->sky.empty()) unsaved->kept(".sky", sv::encodeMemoryImage(shared->sky));
                 first = sv::Step::LinkSummary;

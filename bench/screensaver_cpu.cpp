@@ -4,16 +4,18 @@
 // X server's own beside it; then how soon SIGTERM ends it:
 //
 //   screensaver cpu 1920x1080 F   (X server F)
+//   window cpu 1920x1080 F        the ordinary window at that size, beside it
 //   screensaver cpu 3840x2160 F   (X server F)
+//   window cpu 3840x2160 F
 //   screensaver ends N ms after SIGTERM
 //
 //   build/bench/screensaver_cpu [seconds]     (default 30 s at each size)
 //
 // The measurement starts 3 s after the first show's scene is held (the
 // saver reports it on STARVELLO_READY_FD), in the opening sparkle and the
-// first fireworks. Targets: at most 0.02 at 1920x1080; SIGTERM within
-// 100 ms. The window's own figure, for the same show at 960 x 720, is
-// bench/window_cpu's "show".
+// first fireworks. The ordinary window beside it plays the same demo as
+// large as the screen, silent (keys typed with xdotool, when it is installed).
+// Targets: the saver at most 0.02 at 1920x1080; SIGTERM within 100 ms.
 #include "bench/child_process.h"
 
 #include <signal.h>
@@ -67,6 +69,45 @@ double endOnSigterm(pid_t pid) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// The ordinary window at the same size, for comparison: as large as the
+// screen, silent (--mute), the demo without music typed in with xdotool.
+void measureWindow(const bench::Xvfb& xvfb, const std::string& size, double seconds) {
+    if (bench::run({"sh", "-c", "command -v xdotool"}) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string display = "DISPLAY=" + xvfb.display;
+    pid_t pid = bench::spawn({STARVELLO_BINARY, "--mute"}, {display, "SDL_AUDIODRIVER=dummy", "STARVELLO_READY_FD=3"},
+                             fds[1], false);
+    close(fds[1]);
+    auto answer = [&](const char* k) {
+        return bench::run({"xdotool", "key", k}, {display}) == 0 && bench::readLine(fds[0], 20).has_value();
+    };
+    bool shown = bench::readLine(fds[0], 20).has_value();
+    if (shown) {
+        // As large as the screen (Xvfb has no window manager to make it full screen).
+        std::string w = size.substr(0, size.find('x')), h = size.substr(size.find('x') + 1);
+        bench::run({"sh", "-c",
+                    "xdotool search --sync --name '^STARVELLO$' | head -1 | xargs -I{} xdotool windowmove {} 0 0 "
+                    "windowsize --sync {} " +
+                        w + " " + h},
+                   {display});
+        bench::focusWindow(xvfb.display);
+    }
+    // Title, main menu "d", music "n", then "n" starts the show.
+    shown = shown && answer("x") && answer("d") && answer("n") && bench::run({"xdotool", "key", "n"}, {display}) == 0;
+    if (shown) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        Figures f = cpuRatios(pid, xvfb.pid, seconds);
+        std::printf("window cpu %s %.4f   (X server %.4f)   the ordinary window, as large, --mute\n", size.c_str(),
+                    f.saver, f.server);
+    } else {
+        std::printf("window cpu %s: the window did not come to the show\n", size.c_str());
+    }
+    std::fflush(stdout);
+    close(fds[0]);
+    endOnSigterm(pid);
+}
+
 // One size: false when the saver did not come to its first show.
 bool measure(const std::string& size, double seconds, double& worstEnd) {
     bench::Xvfb xvfb;
@@ -92,6 +133,7 @@ bool measure(const std::string& size, double seconds, double& worstEnd) {
     close(fds[0]);
     double ms = endOnSigterm(pid);
     if (ms < 0 || ms > worstEnd) worstEnd = ms < 0 ? 1e9 : ms;
+    if (held) measureWindow(xvfb, size, seconds);
     return held;
 }
 

@@ -508,9 +508,11 @@ int main(int argc, char** argv) {
         std::printf("speed on %d cores: %s (at least 45x real time: %.1fx measured)\n", cores,
                     speed >= 45 ? "ok" : "MISSED", speed);
     const double limitMb = size == sv::VideoSize{1600, 1200} ? 1024 : size == sv::VideoSize{3840, 2160} ? 2560 : 0;
+    // Proportional: a page the processes share (the program, its
+    // libraries) counts once, not once a process.
     if (limitMb > 0)
-        std::printf("memory: %s (at most %.0f MB summed at %dx%d: %.0f MB resident measured)\n",
-                    all.rssMb <= limitMb ? "ok" : "MISSED", limitMb, size.width, size.height, all.rssMb);
+        std::printf("memory: %s (at most %.0f MB summed at %dx%d: %.0f MB proportional measured, %.0f MB resident)\n",
+                    all.pssMb <= limitMb ? "ok" : "MISSED", limitMb, size.width, size.height, all.pssMb, all.rssMb);
     if (withPsnr)
         std::printf("pictures: %s (PSNR within 0.2 dB of one encoder's: %.2f dB against %.2f dB)\n",
                     all.psnr >= single.psnr - 0.2 ? "ok" : "MISSED", all.psnr, single.psnr);

@@ -176,9 +176,31 @@ std::string displayLink(const SavedDisplay& display) {
     return std::string(LinkTag) + encodeBase64Url(stream);
 }
 
-std::string_view linkFragment(std::string_view link) {
+namespace {
+
+// The fragment with the page's words still before it.
+std::string_view wholeFragment(std::string_view link) {
     const auto hash = link.find('#');
     return hash == std::string_view::npos ? link : link.substr(hash + 1);
+}
+
+}  // namespace
+
+std::string_view linkFragment(std::string_view link) {
+    std::string_view fragment = wholeFragment(link);
+    const auto comma = fragment.rfind(',');
+    return comma == std::string_view::npos ? fragment : fragment.substr(comma + 1);
+}
+
+bool linkHasWord(std::string_view link, std::string_view word) {
+    std::string_view words = wholeFragment(link);
+    words = words.substr(0, words.size() - linkFragment(link).size());
+    for (std::size_t at = 0; at < words.size();) {
+        const auto end = words.find(',', at);
+        if (words.substr(at, end - at) == word) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 std::optional<SavedDisplay> readDisplayLink(std::string_view link, std::string* reason) {
@@ -220,15 +242,21 @@ std::optional<SavedDisplay> readDisplayLink(std::string_view link, std::string* 
     return checked;
 }
 
-void openSharedDisplay(const SavedDisplay& display, State& state, Machine& machine) {
+void openSharedDisplay(const SavedDisplay& display, State& state, Machine& machine, bool loop) {
     loadProgramData(state, machine);
     applyDisplay(display.display, state);
     std::copy(display.sky.begin(), display.sky.end(), state.images.slot(Slot::UserSkyline).begin());
     state.lastKey.clear();
+    state.continuousAnswer = loop ? "y" : "n";
 }
 
 std::optional<SavedDisplay> currentDisplay(const State& state) {
-    if (state.routineCount <= 0 || state.demoChosen() || state.currentRoutine > state.routineCount) return std::nullopt;
+    // The construction set clears the skyline choice as it starts, and the
+    // skyline selection sets it as the display is done: until then the
+    // state holds the new routines over the old display's count.
+    if (state.routineCount <= 0 || state.demoChosen() || state.skylineChoice.empty() ||
+        state.currentRoutine > state.routineCount)
+        return std::nullopt;
     SavedDisplay saved{displayFromState(state), {}};
     if (skylines::drawnByUser(saved.display.skyline)) {
         const auto picture = state.images.bank(Slot::UserSkyline).bytes.first(SkyBytes);

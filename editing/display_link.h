@@ -43,8 +43,14 @@ std::vector<std::uint8_t> canonicalDisplayBytes(const SavedDisplay& display);
 std::string displayLink(const SavedDisplay& display);
 
 // The fragment of a link: what follows its first '#', or the text itself
-// when it has none.
+// when it has none; without the page's words (below).
 std::string_view linkFragment(std::string_view link);
+
+// The page's words before the display in a fragment, each ended by ',':
+// "loop,1.…" plays the display again and again. They are no part of the
+// display and change nothing in it.
+constexpr std::string_view LoopWord = "loop";
+bool linkHasWord(std::string_view link, std::string_view word);
 
 // Reads a whole link, "#FRAGMENT" or the fragment alone. Fails (nullopt, with
 // a reason for the user in *reason) when the link is cut short or was
@@ -55,12 +61,14 @@ std::optional<SavedDisplay> readDisplayLink(std::string_view link, std::string* 
 
 // Start-up for a display opened from a link: what the title screen loads
 // (BankMissing without the sprite bank), then the display put in the state
-// as the load step puts it. The run then starts at Step::LinkSummary.
-void openSharedDisplay(const SavedDisplay& display, State& state, Machine& machine);
+// as the load step puts it, its show to run continuously with `loop`. The
+// run then starts at Step::LinkSummary.
+void openSharedDisplay(const SavedDisplay& display, State& state, Machine& machine, bool loop = false);
 
 // The display a Share control offers: the one in the state once it is
 // built, loaded or opened from a link; nullopt while there is none, during
-// the demo, and while routines are being typed.
+// the demo, and while a display is being built (a display saved before any
+// skyline was chosen, too: it cannot be told from one).
 std::optional<SavedDisplay> currentDisplay(const State& state);
 
 // Base64url without padding (RFC 4648, section 5). Decoding refuses any

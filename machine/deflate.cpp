@@ -231,11 +231,52 @@ void putTokens(BitWriter& out, const std::vector<Token>& tokens, const Code& lit
     literals.put(out, EndOfBlock);
 }
 
+// Every match worth pricing at each position, found once for all rounds:
+// for rising lengths, the nearest distance that reaches each. An entry
+// (length, distance) stands for the lengths from the entry before's + 1 (from
+// MinMatch, for the first) up to `length`, all nearest at `distance`.
+struct Reach {
+    int length, distance;
+};
+struct Matches {
+    std::vector<std::size_t> first;  // position i's entries: first[i] to first[i + 1]
+    std::vector<Reach> reaches;
+};
+
+Matches allMatches(std::span<const std::uint8_t> data) {
+    const int n = static_cast<int>(data.size());
+    constexpr int HashSize = 1 << 15;
+    std::vector<int> head(HashSize, -1), previous(data.size(), -1);
+    auto hash = [&](int i) { return ((data[i] << 10) ^ (data[i + 1] << 5) ^ data[i + 2]) & (HashSize - 1); };
+    Matches m;
+    m.first.reserve(data.size() + 1);
+    for (int i = 0; i < n; ++i) {
+        m.first.push_back(m.reaches.size());
+        if (i + MinMatch > n) continue;
+        int best = MinMatch - 1, steps = MaxChain;
+        const int limit = std::min(MaxMatch, n - i);
+        for (int j = head[hash(i)]; j >= 0 && i - j <= Window && steps-- > 0 && best < limit; j = previous[j]) {
+            if (data[j + best] != data[i + best]) continue;  // cannot be longer
+            int length = 0;
+            while (length < limit && data[j + length] == data[i + length]) ++length;
+            if (length > best) {
+                m.reaches.push_back({length, i - j});
+                best = length;
+            }
+        }
+        previous[i] = head[hash(i)];
+        head[hash(i)] = i;
+    }
+    m.first.push_back(m.reaches.size());
+    return m;
+}
+
 // The cheapest parse of `data` for the given code lengths (a symbol the
 // codes leave out costs as much as the longest code), found backwards: the
 // cost from each position to the end, taking a literal or, for every length
 // a match there can have, the nearest match of that length.
-std::vector<Token> cheapestParse(std::span<const std::uint8_t> data, const Code& literals, const Code& distances) {
+std::vector<Token> cheapestParse(std::span<const std::uint8_t> data, const Matches& matches, const Code& literals,
+                                 const Code& distances) {
     const int n = static_cast<int>(data.size());
     auto bits = [](const Code& code, int symbol) { return code.lengths[symbol] > 0 ? code.lengths[symbol] : MaxBits; };
     std::array<int, MaxMatch + 1> lengthCost{};
@@ -243,41 +284,24 @@ std::vector<Token> cheapestParse(std::span<const std::uint8_t> data, const Code&
         const int lc = lengthCode(l);
         lengthCost[l] = bits(literals, 257 + lc) + LengthExtra[lc];
     }
-    auto distanceCost = [&](int d) {
-        const int dc = distanceCode(d);
-        return bits(distances, dc) + DistanceExtra[dc];
-    };
-
-    constexpr int HashSize = 1 << 15;
-    std::vector<int> head(HashSize, -1), previous(data.size(), -1);
-    auto hash = [&](int i) { return ((data[i] << 10) ^ (data[i + 1] << 5) ^ data[i + 2]) & (HashSize - 1); };
-    for (int i = 0; i + MinMatch <= n; ++i) {
-        previous[i] = head[hash(i)];
-        head[hash(i)] = i;
-    }
     std::vector<std::int64_t> cost(data.size() + 1, 0);
     std::vector<Token> choice(data.size());
-    std::vector<int> nearest(MaxMatch + 1);
     for (int i = n - 1; i >= 0; --i) {
         cost[i] = cost[i + 1] + bits(literals, data[i]);
         choice[i] = {data[i], 0};
-        if (i + MinMatch > n) continue;
-        // nearest[l]: the nearest distance with a match of at least l.
-        int best = MinMatch - 1, steps = MaxChain;
-        const int limit = std::min(MaxMatch, n - i);
-        for (int j = previous[i]; j >= 0 && i - j <= Window && steps-- > 0 && best < limit; j = previous[j]) {
-            if (data[j + best] != data[i + best]) continue;  // cannot be longer
-            int length = 0;
-            while (length < limit && data[j + length] == data[i + length]) ++length;
-            for (int l = best + 1; l <= length; ++l) nearest[l] = i - j;
-            best = std::max(best, length);
-        }
-        for (int l = MinMatch; l <= best; ++l) {
-            const std::int64_t c = cost[i + l] + lengthCost[l] + distanceCost(nearest[l]);
-            if (c < cost[i]) {
-                cost[i] = c;
-                choice[i] = {l, nearest[l]};
+        int from = MinMatch;
+        for (auto k = matches.first[i]; k < matches.first[i + 1]; ++k) {
+            const Reach r = matches.reaches[k];
+            const int dc = distanceCode(r.distance);
+            const int distanceCost = bits(distances, dc) + DistanceExtra[dc];
+            for (int l = from; l <= r.length; ++l) {
+                const std::int64_t c = cost[i + l] + lengthCost[l] + distanceCost;
+                if (c < cost[i]) {
+                    cost[i] = c;
+                    choice[i] = {l, r.distance};
+                }
             }
+            from = r.length + 1;
         }
     }
     std::vector<Token> tokens;
@@ -597,9 +621,10 @@ std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> data) {
         if (other.size() < best.size()) best = std::move(other);
     // Parses priced by the codes of the parse before them: each round's
     // codes fit its parse, and the next parse fits those codes.
+    const Matches matches = allMatches(data);
     for (int round = 0; round < ParseRounds; ++round) {
         const auto [literals, distances] = codesFor(tokens);
-        tokens = cheapestParse(data, literals, distances);
+        tokens = cheapestParse(data, matches, literals, distances);
         auto block = dynamicBlock(tokens);
         if (block.size() < best.size()) best = std::move(block);
     }

@@ -77,7 +77,7 @@ Step prepareUnattended(State& state, Machine& machine, double holdSeconds) {
 
 Step linkShow(State& state, Machine& machine) {
     state.musicAnswer = state.playlistLength > 0 ? "y" : "n";
-    state.continuousAnswer = "n";
+    if (state.continuousAnswer != "y") state.continuousAnswer = "n";  // "y": a link to loop
     return prepareUnattended(state, machine, 0);
 }
 

@@ -17,7 +17,7 @@ Step prepareShow(State& state, Machine& machine);
 Step prepareUnattended(State& state, Machine& machine, double holdSeconds);
 // Show preparation for a display opened from a link, once the person there
 // has pressed a key: no questions, its own songs when it has some, once
-// through.
+// through (again and again when the continuous answer is already "y").
 Step linkShow(State& state, Machine& machine);
 Step runShow(State& state, Machine& machine);
 Step postShow(State& state, Machine& machine);

@@ -11,25 +11,116 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 
 namespace sv {
 
-SegmentPlan planSegments(std::int64_t frames, int cores, int workers) {
+namespace {
+
+// The encoder's work in each frame of the video, as the writer shares it
+// out: a new picture 1 and a little more for its changed share; a repeat
+// the encoder refines 1; a repeat made without it nearly nothing.
+std::vector<double> frameWork(std::span<const float> changes, std::int64_t frames) {
+    std::vector<double> work(static_cast<std::size_t>(frames), 1.0);
+    const std::size_t known = std::min(work.size(), changes.size());
+    for (std::size_t first = 0; first < known;) {
+        std::size_t end = first + 1;  // the picture's frames: [first, end)
+        while (end < known && changes[end] == 0) ++end;
+        const std::size_t length = end - first;
+        const std::size_t refined = length >= StillFrames ? std::min<std::size_t>(length - 1, StillRefinements) : 0;
+        work[first] = 1 + 0.3 * changes[first];
+        for (std::size_t i = first + 1; i < end; ++i) work[i] = i - first <= refined ? 1 : 0.02;
+        first = end;
+    }
+    return work;
+}
+
+}  // namespace
+
+SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes,
+                         int memoryWorkers) {
     // Measured on 15 quiet cores, the demo at 1600x1200: one worker of one
     // thread per core exports at 17x real time, workers of 3 threads at 14x
     // (x264's threads gain little on this content, and the replays and the
-    // sound are cheap), so each core gets a worker of its own.
+    // sound are cheap), so each core gets a worker of its own, as many as
+    // the memory takes.
     constexpr int ThreadsPerWorker = 1;
     cores = std::max(1, cores);
-    if (workers <= 0) workers = std::max(1, cores / ThreadsPerWorker);
+    if (workers <= 0) {
+        workers = std::max(1, cores / ThreadsPerWorker);
+        if (memoryWorkers > 0) workers = std::min(workers, memoryWorkers);
+    }
     const std::int64_t fit = std::max<std::int64_t>(1, frames / MinStretchFrames);
     workers = static_cast<int>(std::min<std::int64_t>(workers, fit));
     SegmentPlan plan;
     plan.threads = std::max(1, cores / workers);
-    for (int k = 0; k < workers; ++k) plan.starts.push_back(frames * k / workers);
+    if (changes.empty() || workers == 1) {
+        for (int k = 0; k < workers; ++k) plan.starts.push_back(frames * k / workers);
+        return plan;
+    }
+    // Cut where the work done so far reaches each worker's share, keeping
+    // every stretch at least half the shortest worth a worker.
+    const std::vector<double> work = frameWork(changes, frames);
+    double total = 0;
+    for (double w : work) total += w;
+    const std::int64_t shortest = MinStretchFrames / 2;
+    plan.starts.push_back(0);
+    double done = 0;
+    for (std::int64_t i = 0; i < frames && plan.workers() < workers; ++i) {
+        done += work[static_cast<std::size_t>(i)];
+        const std::int64_t next = i + 1, left = workers - plan.workers();
+        if (done >= total * plan.workers() / workers && next - plan.starts.back() >= shortest &&
+            frames - next >= shortest * left)
+            plan.starts.push_back(next);
+    }
+    // Each cut is a key frame, coded whole: moved a little, to a new picture
+    // among others rather than one that stays (a still at the start of a
+    // part would keep the key frame's coarser coding for as long as it lasts).
+    auto isNew = [&](std::int64_t i) {
+        return i < static_cast<std::int64_t>(changes.size()) && changes[static_cast<std::size_t>(i)] > 0;
+    };
+    constexpr std::int64_t Reach = RunRecorder::FramesPerSecond / 2, Ahead = 16;
+    for (std::size_t k = 1; k < plan.starts.size(); ++k) {
+        const std::int64_t cut = plan.starts[k];
+        const std::int64_t low = std::max(cut - Reach, plan.starts[k - 1] + shortest);
+        const std::int64_t high =
+            std::min(cut + Reach, (k + 1 < plan.starts.size() ? plan.starts[k + 1] : frames) - shortest);
+        std::int64_t best = cut, bestBusy = -1;
+        for (std::int64_t j = low; j <= high; ++j) {
+            if (!isNew(j)) continue;
+            std::int64_t busy = 0;
+            for (std::int64_t a = j; a < j + Ahead && a < frames; ++a) busy += isNew(a);
+            if (busy > bestBusy || (busy == bestBusy && std::abs(j - cut) < std::abs(best - cut))) {
+                best = j;
+                bestBusy = busy;
+            }
+        }
+        plan.starts[k] = best;
+    }
     return plan;
+}
+
+std::int64_t availableMemory() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    std::int64_t kb = 0;
+    while (in >> key >> kb) {
+        if (key == "MemAvailable:") return kb * 1024;
+        in.ignore(256, '\n');
+    }
+    return 0;
+}
+
+std::int64_t workerMemory(VideoSize size) {
+    return 45 * (std::int64_t{1} << 20) + 21 * static_cast<std::int64_t>(size.width) * size.height;
+}
+
+int workersForMemory(VideoSize size, std::int64_t available) {
+    if (available <= 0) return 0;
+    const std::int64_t budget = std::min<std::int64_t>(available / 2, std::int64_t{2} << 30);
+    return static_cast<int>(std::clamp<std::int64_t>(budget / workerMemory(size), 1, 1024));
 }
 
 int usableCores() {

@@ -32,12 +32,28 @@ struct SegmentPlan {
 constexpr std::int64_t MinStretchFrames = 8 * RunRecorder::FramesPerSecond;
 
 // How `frames` of video are shared on a machine of `cores`: `workers`
-// stretches of equal length (0: as many as suit the cores), fewer when the
-// video is too short for them.
-SegmentPlan planSegments(std::int64_t frames, int cores, int workers);
+// stretches (0: as many as suit the cores and `memoryWorkers`, when that is
+// above 0), fewer when the video is too short for them. With `changes`
+// (ShowPlan::changes from the video's first frame on) the stretches hold
+// about the same work for the encoder, else the same number of frames.
+SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes = {},
+                         int memoryWorkers = 0);
 
 // The cores this process may run on.
 int usableCores();
+
+// The memory available now, from /proc/meminfo (0: not known).
+std::int64_t availableMemory();
+
+// About the memory a worker takes for a video of `size`, measured: 45 MB
+// and 21 bytes a pixel (89 MB at 1600x1200, 222 MB at 3840x2160).
+std::int64_t workerMemory(VideoSize size);
+
+// How many workers of `size` the memory takes: together at most half of
+// `available` and at most 2 GiB, so that an export never makes the machine
+// swap, nor takes all of a large one; at least 1 (one encoder). 0 when
+// `available` is not known.
+int workersForMemory(VideoSize size, std::int64_t available);
 
 // What the joined video is: its format, its chapters (grid frames of the
 // run, as VideoSettings has them, and the video's first frame `from`) and

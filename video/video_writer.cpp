@@ -47,10 +47,14 @@ EncoderSettings videoEncoderSettings(VideoFormat format, VideoQuality quality) {
     // clean, and a fast preset keeps the export quicker than real time.
     // No B-frames: the last pictures' decoding times would then fall
     // behind their showing times, and the container end the track early.
+    // No macroblock tree and no look-ahead: on the demo at 1600x1200 the
+    // encoder then takes 60 % of the memory (89 MB against 146 MB), 3 % less
+    // time, and gives 1.4 dB more PSNR for a file 10 % larger.
     const int q = static_cast<int>(quality);
     if (format == VideoFormat::Mp4) {
         constexpr const char* Crf[] = {"31", "18", "14"};
-        return {"libx264", {{"preset", "veryfast"}, {"crf", Crf[q]}, {"bf", "0"}}};
+        return {"libx264",
+                {{"preset", "veryfast"}, {"crf", Crf[q]}, {"bf", "0"}, {"mbtree", "0"}, {"rc-lookahead", "0"}}};
     }
     // VP9 tuned for screen content (flat areas, sharp edges, pictures that
     // stay): at cpu-used 7 it matches x264's PSNR at each quality within
@@ -105,6 +109,7 @@ struct VideoWriter::Codec {
         std::int64_t first, frames;
     };
     std::deque<Shown> shown;  // sent to the encoder, its packet not yet out
+    bool sentAny = false;
 
     ~Codec() {
         av_packet_free(&packet);
@@ -246,11 +251,6 @@ struct VideoWriter::Codec {
 };
 
 namespace {
-
-// A picture that lasts StillFrames or more goes to the encoder
-// StillRefinements times more (see VideoWriter::send).
-constexpr std::int64_t StillFrames = 3;
-constexpr std::int64_t StillRefinements = 4;
 
 struct PictureSetUp {
     VideoSize size;
@@ -466,9 +466,11 @@ void VideoWriter::send(const RgbImage& picture, std::int64_t first, std::int64_t
     // encoder still gets the first few frames of a still, which it spends
     // on refining the picture (after a key frame above all); then the
     // repeats cost nothing.
+    const std::int64_t refinements = c.sentAny ? StillRefinements : FirstRefinements;
     const std::int64_t encoded = !c.repeats              ? frames
-                                 : frames >= StillFrames ? std::min<std::int64_t>(frames, StillRefinements + 1)
+                                 : frames >= StillFrames ? std::min<std::int64_t>(frames, refinements + 1)
                                                          : 1;
+    c.sentAny = true;
     for (std::int64_t k = 0; k < encoded; ++k) {
         c.picture->pts = first + k;
         if (c.repeats) c.shown.push_back({first + k, k + 1 < encoded ? 1 : frames - k});

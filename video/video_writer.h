@@ -68,6 +68,15 @@ struct VideoSettings {
     std::function<void(double seconds, std::int64_t frames)> progress;
 };
 
+// H.264 pictures that repeat on the grid go to the encoder once, and the
+// repeats are made without it (repeated_frames.h); but a picture that lasts
+// StillFrames or more goes to the encoder StillRefinements times more, and
+// a part's first one, a key frame, FirstRefinements times: the encoder
+// spends them on sharpening a still.
+constexpr std::int64_t StillFrames = 3;
+constexpr std::int64_t StillRefinements = 4;
+constexpr std::int64_t FirstRefinements = 16;
+
 // The encoder settings, for comparing with FFmpeg's own encoder.
 struct EncoderSettings {
     std::string codec;                                         // FFmpeg's encoder name

@@ -6,15 +6,20 @@
 // the address for the program (a display's link, hosts/web/shared_link.cpp).
 function loopRequest() {
   var hash = location.hash.slice(1);
-  return hash == 'loop' ? { loop: true, link: '' } : { loop: false, link: hash };
+  if (hash == 'loop') return { loop: true, link: '' };
+  // A display's link with the loop word before it (PAGE#loop,1.…, docs/LINKS.md):
+  // the program reads the word too, and plays that display continuously.
+  if (hash.indexOf('loop,') == 0) return { loop: true, link: hash };
+  return { loop: false, link: hash };
 }
 
 (function () {
   if (!loopRequest().loop) return;
   var root = document.documentElement;
   // The keys that take the program from its title to the demo, in a
-  // continuous show with its music: one each time it waits for a key.
-  var keys = ['Enter', 'd', 'y', 'y'];
+  // continuous show with its music, or from a linked display's summary to
+  // its show: one each time it waits for a key.
+  var keys = loopRequest().link ? [' '] : ['Enter', 'd', 'y', 'y'];
 
   root.classList.add('looping');
   window.dispatchEvent(new Event('starvello-layout'));

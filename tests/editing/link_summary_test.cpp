@@ -57,6 +57,13 @@ TEST(LinkSummary, ShowsTheDisplayThenAnyKeyPlaysItOnceWithItsSongs) {
     }
 }
 
+TEST(LinkSummary, FiftyRoutinesFillThreeColumnsAsTheGoldenPictureShows) {
+    test::Rig rig;
+    openSharedDisplay(fixture("fifty_routines_v1"), rig.state, *rig.machine);
+    ASSERT_EQ(test::run(rig, Step::LinkSummary).end, test::RunResult::End::ScriptEnd);
+    EXPECT_EQ(test::compareGolden(rig.machine->screen(), "link_summary"), "");
+}
+
 TEST(LinkSummary, ADisplayWithoutSongsPlaysWithoutMusicAndWithoutTheMenuOfSongs) {
     SavedDisplay quiet = fixture("fifty_routines_v1");
     quiet.display.songs.clear();
@@ -65,6 +72,18 @@ TEST(LinkSummary, ADisplayWithoutSongsPlaysWithoutMusicAndWithoutTheMenuOfSongs)
     ASSERT_EQ(test::run(rig, Step::LinkSummary).end, test::RunResult::End::ScriptEnd);
     EXPECT_EQ(rig.state.musicAnswer, "n");
     EXPECT_EQ(test::readAll(rig.dir.file("menu.txt")).find("Stars & Stripes"), std::string::npos);
+}
+
+TEST(LinkSummary, TheLoopWordPlaysTheShowAgainAndAgain) {
+    const std::string link = "http://127.0.0.1:8000/#loop," + displayLink(fixture("fifty_routines_v1"));
+    ASSERT_TRUE(readDisplayLink(link));
+    EXPECT_TRUE(linkHasWord(link, LoopWord));
+    EXPECT_FALSE(linkHasWord("#" + displayLink(fixture("fifty_routines_v1")), LoopWord));
+    EXPECT_FALSE(linkHasWord("#loops,1.AAAA", LoopWord));
+    test::Rig rig(" ");
+    openSharedDisplay(*readDisplayLink(link), rig.state, *rig.machine, linkHasWord(link, LoopWord));
+    test::run(rig, Step::LinkSummary);
+    EXPECT_EQ(rig.state.continuousAnswer, "y");
 }
 
 TEST(LinkSummary, TheShareControlOffersTheDisplayOnceItIsCurrent) {
@@ -82,7 +101,10 @@ TEST(LinkSummary, TheShareControlOffersTheDisplayOnceItIsCurrent) {
     EXPECT_FALSE(currentDisplay(rig.state)) << "the demo";
     rig.state.lastKey.clear();
     rig.state.currentRoutine = static_cast<std::int16_t>(rig.state.routineCount + 1);
-    EXPECT_FALSE(currentDisplay(rig.state)) << "routines being typed";
+    EXPECT_FALSE(currentDisplay(rig.state)) << "more routines typed than the display had";
+    rig.state.currentRoutine = 1;
+    rig.state.skylineChoice.clear();
+    EXPECT_FALSE(currentDisplay(rig.state)) << "a construction under way";
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Fuzz target: a display link is read or refused, never more; what is read
-// fits the program's lists, and its own link reads back the same display.
+// fits the program's lists, and its canonical bytes read back the same
+// display.
 // The first byte says which layer the rest stands for, so that the fuzzer
 // reaches past the checks that guard each: 0, the link's text; 1, a deflate
 // stream (given the CRC of what it inflates to); 2, the canonical bytes
-// (deflated and given their CRC).
+// (in a stored block, which costs the fuzzer nothing to make, and given
+// their CRC).
 #include "editing/display_link.h"
 #include "machine/deflate.h"
 #include "shell/state.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +18,19 @@
 #include <vector>
 
 namespace {
+
+// One final stored block of `bytes` (at most 65535).
+std::vector<std::uint8_t> stored(std::span<const std::uint8_t> bytes) {
+    const auto n = static_cast<std::uint16_t>(bytes.size());
+    std::vector<std::uint8_t> out(5 + bytes.size());
+    out[0] = 1;  // the last block, stored
+    out[1] = static_cast<std::uint8_t>(n);
+    out[2] = static_cast<std::uint8_t>(n >> 8);
+    out[3] = static_cast<std::uint8_t>(~n);
+    out[4] = static_cast<std::uint8_t>(~n >> 8);
+    std::copy(bytes.begin(), bytes.end(), out.begin() + 5);
+    return out;
+}
 
 std::string linkFor(std::vector<std::uint8_t> stream, std::span<const std::uint8_t> inflated) {
     const std::uint32_t crc = sv::crc32(inflated);
@@ -37,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default:
         if (rest.size() > sv::MaxLinkPayloadBytes) return 0;
-        link = linkFor(sv::deflate(rest), rest);
+        link = linkFor(stored(rest), rest);
         break;
     }
     std::string reason;
@@ -49,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (saved->display.routines.size() > std::size_t{sv::MaxRoutines} ||
         saved->display.songs.size() > std::size_t{sv::MaxSongs})
         __builtin_trap();
-    const auto again = sv::readDisplayLink(sv::displayLink(*saved));
+    // Its canonical bytes read back as the same display (in a stored block:
+    // the encoder's own tests are in tests/machine, and its search for
+    // matches would take the fuzzer's time).
+    const auto canonical = sv::canonicalDisplayBytes(*saved);
+    const auto again = sv::readDisplayLink(linkFor(stored(canonical), canonical));
     if (!again || !(again->display == saved->display) || again->sky != saved->sky) __builtin_trap();
     return 0;
 }

@@ -20,34 +20,10 @@ for need in Xvfb xdotool xwininfo import convert compare identify; do
 done
 [ -x "$tool" ] || { echo "skipped: no $tool"; exit 77; }
 
-work=$(mktemp -d)
-xvfb=
-prog=
-host=
-cleanup() {
-    [ -n "$prog" ] && kill "$prog" 2>/dev/null
-    [ -n "$host" ] && kill "$host" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
-    exit 1
-}
-
+source "${BASH_SOURCE%/*}/window_checks.bash"
 # A 4:3 display of our own, so the root window holds the picture exactly.
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
-cd "$work" || exit 1
-printf 'leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:libX11.so\n' >lsan.supp
-export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+startXvfb 1280x960x24
+unset XSCREENSAVER_WINDOW
 export SDL_AUDIODRIVER=dummy
 
 # Two displays of one short routine over two skylines, and one that does
@@ -125,6 +101,7 @@ endsBy() {
 # is skipped, with one line.
 "$tool" 1000 600 >host.id &
 host=$!
+helpers=$host
 for _ in $(seq 100); do [ -s host.id ] && break; sleep 0.1; done
 id=$(cat host.id)
 [ -n "$id" ] || fail "the foreign window did not open"
@@ -158,7 +135,7 @@ xwininfo -id "$id" >/dev/null 2>&1 || fail "the foreign window is gone after the
 [ "$(xwininfo -id "$id" | sed -n 's/.*Width: //p')" = 600 ] || fail "the foreign window changed size"
 kill "$host"
 wait "$host" 2>/dev/null
-host=
+helpers=
 
 # A window id that names nothing: one line, and no saver.
 check=$(XSCREENSAVER_WINDOW=0x7ffffff "$bin" --screensaver 2>&1)

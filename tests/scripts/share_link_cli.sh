@@ -61,6 +61,11 @@ grep -q "(a) see this display again" menu.txt || fail "--open: a key does not pl
 check "--open with a bad link" 1 "--open: cannot open the link: it is cut short" "$bin" --headless --open "#${frozen:0:50}"
 check "--open and --show" 2 "--open and --show are two ways to start" "$bin" --headless --open "#$frozen" --show show
 
+# The README's example opens (five routines over San Antonio).
+example=$(grep -o 'http://127.0.0.1:8000/#1\.[A-Za-z0-9_-]*' "$src/README.md" | head -1)
+"$bin" --headless --open "$example" --keys '{shot example}' --out . >/dev/null || fail "the README's link: $example"
+grep -q "5 routines over San Antonio" example.txt || fail "the README's link is not the five routines over San Antonio"
+
 cut=${frozen:0:100}
 check "a link cut short" 1 "--show: cannot open the link: it is cut short" "$bin" --headless --show "#$cut"
 check "a newer link" 1 "made by a newer STARVELLO (link version 2" "$bin" --headless --show "#2.${frozen:2}"

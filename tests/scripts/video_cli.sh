@@ -189,7 +189,8 @@ if unshare -rm true 2>/dev/null; then
 fi
 # Too few processes for every worker (ulimit -u; root is not held to it):
 # as many workers as could start, or one encoder. (LeakSanitizer needs a
-# thread of its own at the end: there is none to spare here.)
+# thread of its own at the end: there is none to spare here. Other tests may
+# run as nobody too: how many workers start depends on them.)
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 &&
     setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -x "$bin"; then
     chmod 755 "$dir"
@@ -202,7 +203,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2
                      ${small[*]} --video-workers 3 && test -s u.mp4" "$bin"
         rm -f nproc/u.mp4
     done <<'CASES'
-4|processes for 2 workers only
+4|(ulimit -u)
 2|too few processes for workers (ulimit -u): one encoder
 CASES
     rm -rf nproc

@@ -16,35 +16,8 @@ for tool in Xvfb xdotool import convert compare identify; do
     fi
 done
 
-work=$(mktemp -d)
-xvfb=
-prog=
-cleanup() {
-    [ -n "$prog" ] && kill "$prog" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
-    exit 1
-}
-
-# A display of our own; Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY
-
-cd "$work" || exit 1
-# Under LeakSanitizer: the system libraries' own leftovers at exit (D-Bus,
-# SDL's per-thread error buffers) are not ours.
-printf 'leak:libdbus-1.so\nleak:libSDL2-2.0.so\n' >lsan.supp
-export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "${BASH_SOURCE%/*}/window_checks.bash"
+startXvfb 1920x1440x24
 
 # Title and menu do not depend on the pictures: an empty bank will do.
 printf '\375\0\0\0\0\0\0' >GLIMMIX.bin
@@ -276,15 +249,20 @@ else
     endsCleanly "SIGTERM"
 fi
 
+# The program's window, found and focused, in $win.
+findWindow() {  # what
+    win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
+    [ -n "$win" ] || fail "no window $1"
+    timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+}
+
 # --- a report descriptor that is not open is ignored with a warning: the
 # window's own connection may take that number, and must not get the lines.
 STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=3 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 5>ready 3<&- 4<&- \
     2>"$work/stderr" &
 prog=$!
 waitReady
-win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
-[ -n "$win" ] || fail "no window with a closed report descriptor"
-timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+findWindow "with a closed report descriptor"
 xdotool key x
 waitReady
 grep -q "STARVELLO_PRESENTS_FD=3 is not a descriptor open for writing; ignored" "$work/stderr" ||
@@ -297,9 +275,7 @@ endsCleanly "SIGTERM with a closed report descriptor"
 # the lines are dropped, the window goes on and ends cleanly.
 STARVELLO_READY_FD=7 SDL_AUDIODRIVER=dummy $resetSigint "$bin" 7> >(exec true) 4<&- 2>"$work/stderr" &
 prog=$!
-win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
-[ -n "$win" ] || fail "no window with a gone reader"
-timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+findWindow "with a gone reader"
 for key in x Escape x Escape; do
     xdotool key $key
     sleep 0.3
@@ -316,9 +292,7 @@ STARVELLO_READY_FD=5 STARVELLO_PRESENTS_FD=8 SDL_AUDIODRIVER=dummy $resetSigint 
     2>"$work/stderr" &
 prog=$!
 waitReady
-win=$(timeout 20 xdotool search --sync --name '^STARVELLO$' | head -1)
-[ -n "$win" ] || fail "no window with a stuck reader"
-timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
+findWindow "with a stuck reader"
 xdotool key x
 waitReady
 kill -TERM "$prog"

@@ -77,14 +77,15 @@ int frameNum(const std::vector<std::uint8_t>& packet) {
         zeros = packet[i] == 0 ? zeros + 1 : 0;
     }
     int value = 0;
-    for (int bit = 15; bit < 19; ++bit) value = value << 1 | ((rbsp[static_cast<std::size_t>(bit / 8)] >> (7 - bit % 8)) & 1);
+    for (int bit = 15; bit < 19; ++bit)
+        value = value << 1 | ((rbsp[static_cast<std::size_t>(bit / 8)] >> (7 - bit % 8)) & 1);
     return value;
 }
 
 TEST(RepeatedFrames, OnlyAStreamOrderedByItsFrameNumbersTakesRepeats) {
     EXPECT_TRUE(RepeatedFrames::learn(sps(2), slice(false, 1)));
     EXPECT_FALSE(RepeatedFrames::learn(sps(0), slice(false, 1)));  // B-frames order pictures otherwise
-    EXPECT_FALSE(RepeatedFrames::learn(sps(2), slice(true, 0)));  // a key frame is no repeat
+    EXPECT_FALSE(RepeatedFrames::learn(sps(2), slice(true, 0)));   // a key frame is no repeat
     EXPECT_FALSE(RepeatedFrames::learn({}, slice(false, 1)));
     EXPECT_FALSE(RepeatedFrames::learn(sps(2), {}));
     // A slice that is no reference (nal_ref_idc 0) cannot follow itself.

@@ -57,6 +57,65 @@ TEST(VideoSegments, TheFramesAreSharedInEqualStretchesNoneTooShort) {
     }
 }
 
+// With the run's changes the stretches share the encoder's work, not the
+// frames: a busy first half and a still second half are cut where the work
+// is halved, never into stretches too short to be worth a worker.
+TEST(VideoSegments, TheWorkIsSharedByThePicturesAndTheirChanges) {
+    const std::int64_t frames = 40 * MinStretchFrames;
+    std::vector<float> changes(static_cast<std::size_t>(frames), 0.0f);
+    for (std::size_t i = 0; i < changes.size() / 2; ++i) changes[i] = 0.5f;  // a new picture every frame
+    const SegmentPlan plan = planSegments(frames, 4, 0, changes);
+    ASSERT_EQ(plan.workers(), 4);
+    // Four equal shares of the busy half, the last stretch taking the still
+    // half too (its repeats cost a little).
+    const std::int64_t stretch = plan.starts[1];
+    EXPECT_NEAR(static_cast<double>(stretch), frames / 8.0, frames / 8.0 * 0.03);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_NEAR(static_cast<double>(plan.starts[static_cast<std::size_t>(k)]), static_cast<double>(k * stretch), 2)
+            << k;
+    // Nothing but stills: the frames are shared, none shorter than allowed.
+    const std::vector<float> still(static_cast<std::size_t>(frames), 0.0f);
+    const SegmentPlan stills = planSegments(frames, 4, 0, still);
+    ASSERT_EQ(stills.workers(), 4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GE(stills.end(k, frames) - stills.starts[static_cast<std::size_t>(k)], MinStretchFrames / 2);
+    // All the work in the last frames: stretches stay long enough all the same.
+    std::vector<float> late(static_cast<std::size_t>(frames), 0.0f);
+    for (std::size_t i = late.size() - 100; i < late.size(); ++i) late[i] = 1;
+    const SegmentPlan crowded = planSegments(frames, 8, 0, late);
+    for (int k = 0; k < crowded.workers(); ++k)
+        EXPECT_GE(crowded.end(k, frames) - crowded.starts[static_cast<std::size_t>(k)], MinStretchFrames / 2) << k;
+}
+
+// The workers an export starts by default, by its memory: together at most
+// half what is available and 2 GiB, at least one.
+TEST(VideoSegments, TheMemoryLimitsTheWorkers) {
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    const VideoSize hd{1600, 1200}, uhd{3840, 2160};
+    struct Case {
+        VideoSize size;
+        std::int64_t available;
+        int workers;
+    } cases[] = {
+        {hd, 20 * GiB, 24},                     // 2 GiB of 89 MB workers: more than 15 cores
+        {uhd, 20 * GiB, 9},                     // a 24 GB machine at 4K
+        {uhd, 3 * GiB, 7},                      // a 4 GB one
+        {uhd, GiB, 2},      {uhd, GiB / 8, 1},  // too little for two: one encoder
+        {hd, 0, 0},                             // not known: the cores decide
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + ", " +
+                     std::to_string(c.available >> 20) + " MiB");
+        EXPECT_EQ(workersForMemory(c.size, c.available), c.workers);
+        if (c.workers > 0) {
+            EXPECT_LE(workerMemory(c.size) * c.workers,
+                      std::max(workerMemory(c.size), std::min(c.available / 2, 2 * GiB)));
+            EXPECT_EQ(planSegments(10479, 15, 0, {}, c.workers).workers(), std::min(15, c.workers));
+        }
+    }
+    EXPECT_EQ(planSegments(10479, 15, 4, {}, 2).workers(), 4);  // as asked
+}
+
 // Runs a command line (test paths have no blanks or quotes) in `dir`.
 int shell(const fs::path& dir, const std::string& command) {
     int status = std::system(("cd '" + dir.string() + "' && " + command).c_str());

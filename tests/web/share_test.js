@@ -3,8 +3,9 @@
 // share sheet), the link is the desktop's --link byte for byte, and opened
 // in a fresh browser context it shows the headless run's summary and plays
 // the same show to the same menu, storing nothing, offline too once the
-// page was visited; a bad link is named on the page and the program starts
-// at its title.
+// page was visited; a drawn skyline comes through the link to the show's
+// scene; a bad link is named on the page and the program starts at its
+// title; a link with the loop word loops.
 //
 // usage: node share_test.js STARVELLO BUILD_WEB   (the native program, for the dumps)
 'use strict';
@@ -104,13 +105,32 @@ test('a display built on a phone is shared; its link plays the same show in a fr
   await fresh.context.close();
 });
 
-test('a frozen link with a drawn skyline and songs opens at the headless summary', async () => {
+// The rows from `top` down of the canvas and of a picture: the same pixels?
+function sameRows(canvas, picture, top) {
+  if (canvas.width !== picture.width || canvas.height !== picture.height) return false;
+  for (let i = top * picture.width; i < picture.pixels.length; i++) if (canvas.pixels[i] !== picture.pixels[i]) return false;
+  return true;
+}
+
+test('a frozen link with a drawn skyline and songs opens at the headless summary and shows its picture', async () => {
   const frozen = fs.readFileSync(path.join(fixtures, 'drawn_skyline_v1.link'), 'utf8').trim();
   const folder = path.join(suite.work, 'frozen');
   fs.mkdirSync(folder);
-  headless(folder, '{shot summary}', ['--open', `#${frozen}`]);
+  // A second into the opening sparkle, which keeps above the skyline.
+  headless(folder, '{shot summary} {after 1}{shot sparkle}', ['--open', `#${frozen}`]);
   const session = await openPage(`${suite.site.url}#${frozen}`);
   await expectScreen(session.page, dump(folder, 'summary'), 'frozen summary');
+  await session.page.keyboard.press('Enter');
+  // The skyline drawn by hand, from the link, under the sparkle: the rows
+  // from 150 down as the headless run shows them at the same point.
+  const sparkle = dump(folder, 'sparkle');
+  let same = false;
+  for (const end = Date.now() + 8000; !same && Date.now() < end;) {
+    same = sameRows(await harness.canvasPixels(session.page), sparkle, 150);
+    if (!same) await new Promise((r) => setTimeout(r, 40));
+  }
+  if (!same) await session.page.screenshot({ path: path.join(suite.work, 'sparkle.browser.png') });
+  assert.ok(same, `the skyline under the sparkle is not the headless run's (screenshot in ${suite.work})`);
   await session.context.close();
 });
 
@@ -142,4 +162,22 @@ test('a bad link is named on the page, the program starts at its title and nothi
     assert.ok(await session.page.$eval('#share', (b) => b.hidden), `${what}: nothing to share`);
     await session.context.close();
   }
+  // A good link pasted into the address of the open page opens it afresh.
+  const session = await openPage(`${suite.site.url}#hello`);
+  await Promise.all([session.page.waitForNavigation(), session.page.evaluate((l) => { location.hash = l; }, good)]);
+  await harness.waitForKeyWait(session.page, 0);
+  assert.match((await session.page.$$eval('#screen-text div', (l) => l.map((d) => d.textContent))).join('\n'),
+    /50 routines over New York City/);
+  await session.context.close();
+});
+
+test('PAGE#loop,LINK plays the linked display on and on in the whole window', async () => {
+  const link = fs.readFileSync(path.join(fixtures, 'fifty_routines_v1.link'), 'utf8').trim();
+  const session = await openPage(`${suite.site.url}#loop,${link}`);
+  const { page } = session;
+  assert.ok(await page.evaluate(() => document.documentElement.classList.contains('looping')), 'the page loops');
+  await page.waitForFunction(() => Array.from(document.querySelectorAll('#screen-text div'))
+    .some((d) => /the show is running/.test(d.textContent)), { timeout: 30000 });
+  assert.match(await page.$eval('#status', (s) => s.textContent), /^(?!This link cannot be opened)/);
+  await session.context.close();
 });
