@@ -189,15 +189,19 @@ if unshare -rm true 2>/dev/null; then
 fi
 # Too few processes for every worker (ulimit -u; root is not held to it):
 # as many workers as could start, or one encoder. (LeakSanitizer needs a
-# thread of its own at the end: there is none to spare here. Other tests may
-# run as nobody too: how many workers start depends on them.)
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 &&
-    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -x "$bin"; then
+# thread of its own at the end: there is none to spare here.) The limit
+# counts every process and thread of the user, so the run takes a user id
+# of its own, which no other test shares; how many workers start under 4
+# still depends on how soon each one's encoder threads appear, so that case
+# wants fewer workers, not a number of them.
+uid=$((40000 + $$ % 20000))
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+    setpriv --reuid=$uid --regid=$uid --clear-groups test -x "$bin"; then
     chmod 755 "$dir"
     mkdir -m 777 nproc
     cp example.fir example.sky nproc/
     while IFS='|' read -r limit text; do
-        check "ulimit -u $limit" 0 "$text" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+        check "ulimit -u $limit" 0 "$text" setpriv --reuid=$uid --regid=$uid --clear-groups \
             bash -c "cd nproc && ulimit -u $limit && exec env ASAN_OPTIONS=detect_leaks=0 \"\$0\" --headless \
                      --show example --video u.mp4 \
                      ${small[*]} --video-workers 3 && test -s u.mp4" "$bin"

@@ -2,10 +2,12 @@
 // Chromium: on an emulated phone, taps on the screen and the on-screen keys
 // take the program from the title through the demo to a display of its own,
 // drawn with the arrow keys and saved under a name typed on the device's
-// keyboard; the screen's text reaches a live region as it changes; the keys
-// stand beside the screen in landscape and appear on demand on a desktop,
-// where full screen falls back to filling the window when the browser has
-// none.
+// keyboard; the screen's text reaches a live region as it changes. On four
+// phones in either orientation every key of the bar is in reach; F1 on the
+// bar asks before it ends a display not saved; full screen without the
+// browser's fills the window at once and folds the keys away; PAGE#loop
+// plays the demo on and on until a key; the keys appear on demand on a
+// desktop.
 //
 // usage: node touch_test.js STARVELLO BUILD_WEB   (the native program is not used)
 'use strict';
