@@ -5,6 +5,7 @@
 //   window cpu title F    the title, waiting for a key (its spark blinking)
 //   window cpu menu F     the main menu, waiting for a key
 //   window cpu show F     the demo show with music, from 3 s after its last key
+//   window+x cpu PLACE F  the same with the X server's CPU added
 //
 //   build/bench/window_cpu [seconds]     (default 20 s at each place)
 //
@@ -34,23 +35,32 @@ using bench::run;
 using bench::spawn;
 using bench::Xvfb;
 
-// CPU seconds per wall second of `pid` over the next `seconds`.
-double cpuRatio(pid_t pid, double seconds) {
+// CPU seconds per wall second over the next `seconds`: of the program, and
+// of the program and its X server together (what drawing the window costs
+// beyond the process).
+struct Ratios {
+    double window = -1, withX = -1;
+};
+Ratios cpuRatio(pid_t pid, pid_t x, double seconds) {
     using Clock = std::chrono::steady_clock;
-    double before = bench::cpuSeconds(pid);
+    const double before = bench::cpuSeconds(pid), xBefore = bench::cpuSeconds(x);
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    double after = bench::cpuSeconds(pid);
+    const double after = bench::cpuSeconds(pid), xAfter = bench::cpuSeconds(x);
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (before < 0 || after < 0) return -1;
-    return (after - before) / wall;
+    Ratios r;
+    if (before < 0 || after < 0) return r;
+    r.window = (after - before) / wall;
+    if (xBefore >= 0 && xAfter >= 0) r.withX = r.window + (xAfter - xBefore) / wall;
+    return r;
 }
 
-void report(const char* where, double ratio) {
-    if (ratio < 0)
+void report(const char* where, Ratios ratio) {
+    if (ratio.window < 0)
         std::printf("window cpu %s failed\n", where);
     else
-        std::printf("window cpu %s %.3f\n", where, ratio);
+        std::printf("window cpu %s %.3f\n", where, ratio.window);
+    if (ratio.withX >= 0) std::printf("window+x cpu %s %.3f\n", where, ratio.withX);
     std::fflush(stdout);
 }
 
@@ -87,19 +97,19 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         bench::focusWindow(xvfb.display);
-        report("title", cpuRatio(pid, seconds));
+        report("title", cpuRatio(pid, xvfb.pid, seconds));
         if (answer("x")) {
-            report("menu", cpuRatio(pid, seconds));
+            report("menu", cpuRatio(pid, xvfb.pid, seconds));
             // The demo, music on, not continuous.
             if (answer("d") && answer("y") && key("n")) {
                 std::this_thread::sleep_for(std::chrono::seconds(3));
-                report("show", cpuRatio(pid, seconds));
+                report("show", cpuRatio(pid, xvfb.pid, seconds));
             } else {
-                report("show", -1);
+                report("show", {});
                 status = 1;
             }
         } else {
-            report("menu", -1);
+            report("menu", {});
             status = 1;
         }
     }

@@ -28,7 +28,9 @@
   }
 
   // The whole file as an ArrayBuffer; rejects with a sentence for the user.
-  function fetchFile(name) {
+  // With `compile` (the wasm), a WebAssembly.Module instead, compiled while
+  // it downloads where the browser can.
+  function fetchFile(name, compile) {
     loaded[name] = 0;
     return fetch(name).catch(function () {
       throw new Error('STARVELLO could not be loaded: ' + name + ' could not be fetched (the connection failed). ' +
@@ -40,11 +42,18 @@
           response.statusText + ').');
       }
       if (!response.body || !response.body.getReader) return response.arrayBuffer();
-      var reader = response.body.getReader(), parts = [];
+      var body = response.body, compiled = null;
+      if (compile && WebAssembly.compileStreaming && body.tee) {
+        var branches = body.tee();
+        body = branches[0];
+        compiled = WebAssembly.compileStreaming(new Response(branches[1], { headers: { 'Content-Type': 'application/wasm' } }));
+        compiled.catch(function () {});  // a lost connection is said by the reading below
+      }
+      var reader = body.getReader(), parts = [];
       function next() {
         return reader.read().then(function (chunk) {
-          if (chunk.done) return new Blob(parts).arrayBuffer();
-          parts.push(chunk.value);
+          if (chunk.done) return compiled ? null : new Blob(parts).arrayBuffer();
+          if (!compiled) parts.push(chunk.value);
           loaded[name] += chunk.value.length;
           showProgress();
           return next();
@@ -54,23 +63,31 @@
         if (error && /STARVELLO/.test(error.message)) throw error;
         throw new Error('STARVELLO could not be loaded: the connection was lost while ' + name + ' was loading. ' +
           'Check the network.');
+      }).then(function (whole) {
+        if (!compiled) return whole;
+        return compiled.catch(function (error) {
+          throw new Error('STARVELLO could not be started: ' + name + ' is damaged (' + error.message + ').');
+        });
       });
     });
   }
 
   showProgress();
-  Promise.all([fetchFile('starvello.wasm'), fetchFile('starvello.data')]).then(function (files) {
+  Promise.all([fetchFile('starvello.wasm', true), fetchFile('starvello.data')]).then(function (files) {
     var wasm = files[0], data = files[1];
     Module.getPreloadedPackage = function () { return data; };
     Module.instantiateWasm = function (imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then(function (result) { receive(result.instance); },
+      // Everything is in: the loading line goes before the program can say
+      // anything there itself.
+      if (!failed) status.textContent = '';
+      // A compiled module gives the instance itself; the bytes, both.
+      WebAssembly.instantiate(wasm, imports).then(function (result) { receive(result.instance || result); },
         function (error) { fail('STARVELLO could not be started: starvello.wasm is damaged (' + error.message + ').'); });
       return {};
     };
     var script = document.createElement('script');
     script.src = 'starvello.js';
     script.onerror = function () { fail('STARVELLO could not be loaded: starvello.js could not be fetched.'); };
-    script.onload = function () { if (!failed) status.textContent = ''; };
     document.body.appendChild(script);
   }, function (error) { fail(error.message + ' Start again to retry.'); });
 

@@ -11,7 +11,9 @@
 //   node bench/web/page_cpu.js [seconds]   (default 20 s at each place; after make web,
 //                                          make build and npm ci in tests/web)
 //
-// Target: the page at most twice the window's figure at the title and in the show.
+// Target: the page's main thread at most 1.0x the window in the show. Beside
+// it, for honesty, the whole browser's processes against the window and its
+// X server.
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -24,19 +26,47 @@ const windowCpu = path.join(root, 'build', 'bench', 'window_cpu');
 const seconds = Number(process.argv[2] || 20) > 0 ? Number(process.argv[2] || 20) : 20;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// CPU seconds per second of the page's main thread, and the program's
-// wake-ups per second, over the next `seconds`.
-async function measure(page, cdp) {
+// The CPU seconds so far of process `root` and every process below it (the
+// whole browser: its GPU, renderer and utility processes too), from /proc.
+function treeCpuSeconds(root) {
+  const parents = new Map(), cpu = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+      cpu.set(Number(name), Number(fields[11]) + Number(fields[12]));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  let ticks = 0;
+  for (const [pid, value] of cpu) {
+    for (let p = pid; p > 1; p = parents.get(p) || 0) {
+      if (p === root) {
+        ticks += value;
+        break;
+      }
+    }
+  }
+  return ticks / 100;  // USER_HZ
+}
+
+// CPU seconds per second of the page's main thread and of the whole
+// browser, and the program's wake-ups per second, over the next `seconds`.
+async function measure(page, cdp, browserPid) {
   const read = async () => {
     const { metrics } = await cdp.send('Performance.getMetrics');
     const value = (name) => metrics.find((m) => m.name === name).value;
-    return { task: value('TaskDuration'), at: value('Timestamp'), wakes: await page.evaluate(() => Module.starvello.wakes) };
+    return { task: value('TaskDuration'), at: value('Timestamp'), wakes: await page.evaluate(() => Module.starvello.wakes),
+      tree: browserPid ? treeCpuSeconds(browserPid) : 0 };
   };
   const a = await read();
   await sleep(seconds * 1000);
   const b = await read();
   const wall = b.at - a.at;
-  return { cpu: (b.task - a.task) / wall, wakes: (b.wakes - a.wakes) / wall };
+  return { cpu: (b.task - a.task) / wall, wakes: (b.wakes - a.wakes) / wall, browser: browserPid ? (b.tree - a.tree) / wall : -1 };
 }
 
 async function pageFigures() {
@@ -54,20 +84,22 @@ async function pageFigures() {
     });
     const cdp = await page.createCDPSession();
     await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
+    const process = chromium.browser.process && chromium.browser.process();
+    const browserPid = process ? process.pid : 0;
     const figures = {};
-    figures.title = await measure(page, cdp);
+    figures.title = await measure(page, cdp, browserPid);
     const answer = async (key) => {
       await page.keyboard.press(key);
       waits = await harness.waitForKeyWait(page, waits);
     };
     await answer('x');
-    figures.menu = await measure(page, cdp);
+    figures.menu = await measure(page, cdp, browserPid);
     // The demo, music on, not continuous.
     await answer('d');
     await answer('y');
     await page.keyboard.press('n');
     await sleep(3000);
-    figures.show = await measure(page, cdp);
+    figures.show = await measure(page, cdp, browserPid);
     return figures;
   } finally {
     await chromium.close();
@@ -84,24 +116,31 @@ function windowFigures() {
   } catch (e) {
     out = String(e.stdout || '');
   }
-  const figures = {};
+  const figures = {}, withX = {};
   for (const m of out.matchAll(/^window cpu (\w+) ([0-9.]+)$/gm)) figures[m[1]] = Number(m[2]);
+  for (const m of out.matchAll(/^window\+x cpu (\w+) ([0-9.]+)$/gm)) withX[m[1]] = Number(m[2]);
   if (!Object.keys(figures).length) console.log(out.trim());
-  return figures;
+  return { figures, withX };
 }
 
 (async () => {
   const page = await pageFigures();
-  const window = windowFigures() || {};
-  console.log(`CPU seconds per second, ${seconds} s at each place (the page: its main thread; the window: the process)`);
-  console.log('place    page cpu   page wake-ups/s   window cpu   page / window');
+  const { figures: window, withX } = windowFigures() || { figures: {}, withX: {} };
+  const f = (v, width) => (v === undefined || v < 0 ? '-' : v.toFixed(3)).padStart(width);
+  console.log(`CPU seconds per second, ${seconds} s at each place (the page: its main thread, and the whole browser's`);
+  console.log('processes; the window: the process, and with its X server)');
+  console.log('place    page cpu   browser   wake-ups/s   window cpu   window+X   page / window   browser / window+X');
+  const ratios = {};
   for (const place of ['title', 'menu', 'show']) {
-    const p = page[place], w = window[place];
-    const ratio = w > 0 ? (p.cpu / w).toFixed(1) : '-';
-    console.log(`${place.padEnd(8)} ${p.cpu.toFixed(3).padStart(8)}   ${p.wakes.toFixed(0).padStart(15)}   ` +
-      `${w === undefined ? '       -' : w.toFixed(3).padStart(10)}   ${String(ratio).padStart(13)}`);
+    const p = page[place], w = window[place], x = withX[place];
+    ratios[place] = w > 0 ? p.cpu / w : undefined;
+    const whole = x > 0 && p.browser >= 0 ? (p.browser / x).toFixed(1) : '-';
+    console.log(`${place.padEnd(8)} ${f(p.cpu, 8)}  ${f(p.browser, 8)}   ${p.wakes.toFixed(0).padStart(10)}   ${f(w, 10)}` +
+      `   ${f(x, 8)}   ${(ratios[place] === undefined ? '-' : ratios[place].toFixed(1)).padStart(13)}   ${whole.padStart(18)}`);
   }
-  console.log('target: the page at most twice the window at the title and in the show');
+  const show = ratios.show;
+  console.log(`page in the show: ${show === undefined ? 'not measured' : show <= 1.0 ? 'ok' : 'MISSED'} ` +
+    `(its main thread at most 1.0x the window${show === undefined ? '' : ': ' + show.toFixed(2) + 'x measured'})`);
 })().catch((e) => {
   console.error(e);
   process.exit(1);
