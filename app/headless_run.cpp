@@ -16,6 +16,7 @@
 #include "shell/state.h"
 #include "shell/steps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -88,7 +89,10 @@ std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, 
     bool music = true;  // the demo always has music
     if (show != "demo") music = !checkDisplay(show, files).songs.empty();
     auto script = showScript(show, music);
-    plan = planShow(script, files, o.headlessOptions, FadeSeconds);
+    // The plan takes a run of its own: only the video and {at S} use it.
+    const bool timed = std::any_of(user.begin(), user.end(),
+                                   [](const ScriptItem& item) { return item.timing == ScriptItem::Timing::At; });
+    if (!o.video.empty() || timed) plan = planShow(script, files, o.headlessOptions, FadeSeconds);
     // {at S} counts from the video's start; a time the script would only
     // reach once the show has begun is refused, not moved.
     const double start = plan.start > 0 ? static_cast<double>(plan.start) / RunRecorder::FramesPerSecond : 0;
