@@ -89,6 +89,20 @@ double runDemo(sv::RunRecorder* recorder) {
     return machine.now();
 }
 
+// Grid frame `picture` converted as the export converts it, into `frame`
+// (planar YUV 4:2:0 of `size`).
+void toYuv(sv::PictureConverter& convert, sv::VideoSize size, const sv::RgbImage& picture,
+           std::vector<std::uint8_t>& frame) {
+    const std::size_t luma = static_cast<std::size_t>(size.width * size.height);
+    std::uint8_t* data = frame.data();
+    convert(picture, {{data, luma},
+                      {data + luma, luma / 4},
+                      {data + luma * 5 / 4, luma / 4},
+                      size.width,
+                      size.width / 2,
+                      size.width / 2});
+}
+
 // Writes every grid frame of [from, to), converted as the export converts
 // it, to a pipe: a frame that repeats the one before is written again.
 class PipeRecorder : public sv::RunRecorder {
@@ -98,14 +112,7 @@ public:
     void frame(std::int64_t index, const sv::Screen& screen) override {
         if (index < from_ || index >= to_ || failed) return;
         if (!watch_.unchanged(screen) || index == from_) {
-            const std::size_t luma = static_cast<std::size_t>(size_.width * size_.height);
-            std::uint8_t* data = frame_.data();
-            convert_(sv::gridPicture(screen, index, FramesPerSecond), {{data, luma},
-                                                                       {data + luma, luma / 4},
-                                                                       {data + luma * 5 / 4, luma / 4},
-                                                                       size_.width,
-                                                                       size_.width / 2,
-                                                                       size_.width / 2});
+            toYuv(convert_, size_, sv::gridPicture(screen, index, FramesPerSecond), frame_);
             ++pictures;
         }
         std::size_t done = 0;
@@ -217,14 +224,7 @@ public:
     void frame(std::int64_t index, const sv::Screen& screen) override {
         if (index < from_ || index >= to_ || failed) return;
         if (!watch_.unchanged(screen) || index == from_) {
-            const std::size_t luma = static_cast<std::size_t>(size_.width * size_.height);
-            std::uint8_t* data = source_.data();
-            convert_(sv::gridPicture(screen, index, FramesPerSecond), {{data, luma},
-                                                                       {data + luma, luma / 4},
-                                                                       {data + luma * 5 / 4, luma / 4},
-                                                                       size_.width,
-                                                                       size_.width / 2,
-                                                                       size_.width / 2});
+            toYuv(convert_, size_, sv::gridPicture(screen, index, FramesPerSecond), source_);
         }
         std::size_t done = 0;
         while (done < decoded_.size()) {
