@@ -60,8 +60,9 @@ env --default-signal=INT,QUIT true 2>/dev/null && signals="INT TERM HUP QUIT" re
 for sig in $signals; do
     $reset "$bin" --headless --keys '{at 3000}x' --max-seconds 4000 --audio cut.wav 2>cut.err &
     pid=$!
-    # Written under a temporary name beside it until it is whole.
-    for _ in $(seq 100); do
+    # Written under a temporary name beside it until it is whole. Waits for
+    # that state however slow the build (ctest's timeout is the watchdog).
+    while kill -0 $pid 2>/dev/null; do
         [ "$(stat -c %s cut.wav.*.part 2>/dev/null || echo 0)" -gt 1000000 ] && break
         sleep 0.05
     done
@@ -77,7 +78,7 @@ done
 # Killed outright: the WAV's temporary stays until the next run to that name.
 "$bin" --headless --keys '{at 3000}x' --max-seconds 4000 --audio cut.wav 2>/dev/null &
 pid=$!
-for _ in $(seq 100); do compgen -G 'cut.wav.*.part' >/dev/null && break; sleep 0.05; done
+while kill -0 $pid 2>/dev/null; do compgen -G 'cut.wav.*.part' >/dev/null && break; sleep 0.05; done
 kill -KILL $pid
 wait $pid 2>/dev/null
 compgen -G 'cut.wav.*.part' >/dev/null || fail "SIGKILL during --audio: no temporary left to clear"
