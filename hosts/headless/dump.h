@@ -1,7 +1,6 @@
 // Screen dumps: the picture as PNG, the text grid and its attributes.
 #pragma once
 
-#include "machine/png_file.h"  // the PNG writer the dumps use
 #include "machine/screen.h"
 
 #include <string>
