@@ -141,7 +141,7 @@ bool place(const std::string& from, const std::string& to) {
 
 PartsFolder makePartsFolder(const std::string& path) {
     for (int n = 0; n < 1000; ++n) {
-        std::string dir = path + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
+        std::string dir = partsFolderName(path, getpid(), n);
         if (mkdir(dir.c_str(), 0700) == 0) {
             // Locked before any part is in it; one a clearing of debris
             // took first is gone: the next name.

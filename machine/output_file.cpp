@@ -261,6 +261,10 @@ void clearIfGone(int dir, const std::string& name) {
 
 }  // namespace
 
+std::string partsFolderName(const std::string& path, long pid, int n) {
+    return path + "." + std::to_string(pid) + "-" + std::to_string(n) + ".part";
+}
+
 void clearDebrisOf(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

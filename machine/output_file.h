@@ -71,6 +71,10 @@ private:
     OutputFile& file_;
 };
 
+// The name of a folder of parts beside `path` for the writer `pid`, its
+// `n`th try: "NAME.PID-N.part", the form clearDebrisOf knows.
+std::string partsFolderName(const std::string& path, long pid, int n);
+
 // Clears what writers of `path` that are gone left beside it: temporaries
 // (NAME.XXXXXX.part) and folders of parts (NAME.PID-N.part) of this user
 // that no live writer holds locked. A writer holds an flock on its
