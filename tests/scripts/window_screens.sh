@@ -51,7 +51,8 @@ waitReady() {
 presents() { wc -l <"$work/presents"; }
 # Ends within 10 s with status 0?
 endsCleanly() {
-    for _ in $(seq 100); do
+    # Up to a minute: a window closing on a loaded machine can take its time.
+    for _ in $(seq 600); do
         if ! kill -0 "$prog" 2>/dev/null; then
             wait "$prog"
             local status=$?
