@@ -73,17 +73,34 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
     std::span<const float> changes(plan.changes);
     changes = changes.subspan(std::min<std::size_t>(changes.size(), static_cast<std::size_t>(settings.from)));
     const int memoryWorkers = workersForMemory(o.videoSize, availableMemory());
-    const SegmentPlan segments = frames > 0 && !o.keysGiven && !part
-                                     ? planSegments(frames, usableCores(), o.videoWorkers, changes, memoryWorkers)
-                                     : SegmentPlan{};
+    const double sound = soundWork(o.videoSize, frames);
+    const SegmentPlan segments =
+        frames > 0 && !o.keysGiven && !part
+            ? planSegments(frames, usableCores(), o.videoWorkers, changes, memoryWorkers, sound)
+            : SegmentPlan{};
     if (part) {
+        // A worker: its stretch of the pictures, and perhaps the sound
+        // (with the poster, which looks at every picture) beside it.
         settings.part = part->part;
         settings.threads = part->threads;
+        settings.poster = false;
         settings.progress = [part](double, std::int64_t n) {
-            if (!part->part.sound && (n % 30 == 0 || n == part->part.end))
+            if (n % 30 == 0 || n == part->part.end)
                 reportWorkerProgress(
                     std::clamp(n - part->part.first, std::int64_t{0}, part->part.end - part->part.first));
         };
+        if (!part->sound.empty()) {
+            VideoSettings heard = settings;
+            heard.part = VideoPart{part->sound, 0, 0, true};
+            heard.threads = 1;  // its picture encoder is never fed
+            heard.poster = !o.poster.empty();
+            heard.progress = nullptr;
+            try {
+                soundWriter_ = std::make_unique<VideoWriter>(std::move(heard));
+            } catch (const VideoError& e) {
+                fail(e.what());
+            }
+        }
     } else if (segments.workers() > 1 && roomForParts(o, frames)) {
         WorkerExport job;
         job.path = o.video;
@@ -106,7 +123,7 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
                 fail(e.what());
             }
             error = exportInWorkers(job, *progress_, interrupted, &started);
-            const int workers = started - 1;  // one of them encodes the sound
+            const int workers = started;
             if (started < 0 || workers >= job.plan.workers()) break;
             if (workers < 2) {
                 std::cerr << "starvello: too few processes for workers (ulimit -u): one encoder\n";
@@ -114,7 +131,7 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
                 break;
             }
             std::cerr << "starvello: processes for " << workers << " workers only (ulimit -u)\n";
-            job.plan = planSegments(frames, usableCores(), workers, changes);
+            job.plan = planSegments(frames, usableCores(), workers, changes, 0, sound);
         }
         if (!oneEncoder) {
             progress_->done();
@@ -134,6 +151,12 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
     } catch (const VideoError& e) {
         fail(e.what());
     }
+    if (soundWriter_) both_ = std::make_unique<BothRecorders>(*writer_, *soundWriter_);
+}
+
+RunRecorder* VideoExport::recorder() {
+    if (both_) return both_.get();
+    return writer_.get();
 }
 
 void VideoExport::done() {
@@ -142,7 +165,9 @@ void VideoExport::done() {
 
 int VideoExport::abandon(const std::string& why) {
     done();
+    both_.reset();
     writer_.reset();  // its temporary file goes with it
+    soundWriter_.reset();
     if (!why.empty()) std::cerr << "starvello: " << why << "; the unfinished video was removed\n";
     return 1;
 }
@@ -150,7 +175,9 @@ int VideoExport::abandon(const std::string& why) {
 void VideoExport::finish() {
     if (!writer_) return;
     writer_->finish();
-    if (!poster_.empty() && !writePng(poster_, writer_->poster())) fail("cannot write the poster " + poster_, 1);
+    if (soundWriter_) soundWriter_->finish();
+    const VideoWriter& posters = soundWriter_ ? *soundWriter_ : *writer_;
+    if (!poster_.empty() && !writePng(poster_, posters.poster())) fail("cannot write the poster " + poster_, 1);
 }
 
 }  // namespace sv

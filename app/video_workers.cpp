@@ -23,10 +23,10 @@ namespace sv {
 namespace {
 
 struct Worker {
-    std::string part;    // its part (partArgument)
-    std::string file;    // the part it writes
-    std::string shown;   // the part's name as the worker names it
-    std::string errors;  // its stderr
+    std::string part;                // its part (partArgument)
+    std::string file;                // the part it writes
+    std::vector<std::string> shown;  // its parts' names as the worker names them
+    std::string errors;              // its stderr
     pid_t pid = -1;
     int progress = -1;  // the pipe's reading end
     std::int64_t frames = 0;
@@ -98,11 +98,13 @@ std::string failure(const Worker& w, const std::string& path) {
     std::string line, last;
     while (std::getline(in, line))
         if (!line.empty()) last = line;
-    const std::string prefix = "starvello: cannot write the video " + w.shown + ": ";
-    if (last.starts_with(prefix)) {
-        std::string reason = last.substr(prefix.size());
-        if (auto cut = reason.find("; the unfinished video"); cut != std::string::npos) reason.resize(cut);
-        return "cannot write the video " + path + ": " + reason;
+    for (const std::string& shown : w.shown) {
+        const std::string prefix = "starvello: cannot write the video " + shown + ": ";
+        if (last.starts_with(prefix)) {
+            std::string reason = last.substr(prefix.size());
+            if (auto cut = reason.find("; the unfinished video"); cut != std::string::npos) reason.resize(cut);
+            return "cannot write the video " + path + ": " + reason;
+        }
     }
     std::string what = WIFSIGNALED(w.status) ? "stopped by signal " + std::to_string(WTERMSIG(w.status))
                                              : "status " + std::to_string(WEXITSTATUS(w.status));
@@ -174,19 +176,21 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
         }
     } removeFolder{dir, job.folder.lock};
 
+    // Each worker a stretch of the pictures, the first one the sound too.
     std::vector<Worker> workers;
     std::vector<std::string> videoParts;
+    const std::string soundName = "sound.mp4", soundFile = dir + "/" + soundName;
     for (int k = 0; k < job.plan.workers(); ++k) {
-        VideoPart part{dir + "/" + std::to_string(k) + ".mkv", job.plan.starts[static_cast<std::size_t>(k)],
-                       job.plan.end(k, job.join.frames), false};
-        videoParts.push_back(part.file);
-        const std::string name = std::to_string(k) + ".mkv";
-        workers.push_back({partArgument({name, part.first, part.end, false}, job.plan.threads), part.file,
-                           workerFile(name), part.file + ".err"});
+        PartArgument part{{std::to_string(k) + ".mkv", job.plan.starts[static_cast<std::size_t>(k)],
+                           job.plan.end(k, job.join.frames), false},
+                          job.plan.threads,
+                          k == 0 ? soundName : ""};
+        const std::string file = dir + "/" + part.part.file;
+        videoParts.push_back(file);
+        std::vector<std::string> shown{workerFile(part.part.file)};
+        if (k == 0) shown.push_back(workerFile(soundName));
+        workers.push_back({partArgument(part), file, std::move(shown), file + ".err"});
     }
-    const VideoPart sound{dir + "/sound.mp4", 0, 0, true};
-    workers.push_back(
-        {partArgument({"sound.mp4", 0, 0, true}, 1), sound.file, workerFile("sound.mp4"), sound.file + ".err"});
 
     for (std::size_t k = 0; k < workers.size(); ++k) {
         if (!spawn(workers[k], job)) {
@@ -227,12 +231,12 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
     join.name = job.path;
     join.output = dir + "/joined" + (join.format == VideoFormat::Mp4 ? ".mp4" : ".webm");
     try {
-        joinParts(join, videoParts, sound.file);
+        joinParts(join, videoParts, soundFile);
     } catch (const VideoError& e) {
         return e.what();
     }
     if (interrupted) return "interrupted";
-    if (!job.poster.empty() && !place(sound.file + ".png", job.poster)) return "cannot write the poster " + job.poster;
+    if (!job.poster.empty() && !place(soundFile + ".png", job.poster)) return "cannot write the poster " + job.poster;
     if (std::rename(join.output.c_str(), job.path.c_str()) != 0)
         return "cannot write the video " + job.path + ": " + std::strerror(errno);
     return {};

@@ -14,10 +14,11 @@
 
 namespace sv {
 
-std::string partArgument(const VideoPart& part, int threads) {
-    if (part.sound) return "sound:" + part.file;
-    return "video:" + std::to_string(part.first) + ":" + std::to_string(part.end) + ":" + std::to_string(threads) +
-           ":" + part.file;
+std::string partArgument(const PartArgument& a) {
+    const std::string range =
+        std::to_string(a.part.first) + ":" + std::to_string(a.part.end) + ":" + std::to_string(a.threads) + ":";
+    if (a.sound.empty()) return "video:" + range + a.part.file;
+    return "video+sound:" + range + a.sound + ":" + a.part.file;
 }
 
 namespace {
@@ -33,27 +34,32 @@ std::optional<std::int64_t> field(std::string_view& text) {
     return value;
 }
 
+// Whether `file` is one name in the export's folder.
+bool oneName(std::string_view file) {
+    return !file.empty() && file != "." && file != ".." && file.find('/') == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<PartArgument> parsePartArgument(std::string_view text) {
     PartArgument a;
-    if (text.starts_with("sound:")) {
-        a.part.sound = true;
-        a.part.file = text.substr(6);
-        a.threads = 1;  // its picture encoder is never fed
-    } else if (text.starts_with("video:")) {
-        text.remove_prefix(6);
-        auto first = field(text), end = field(text), threads = field(text);
-        if (!first || !end || !threads || *first >= *end || *threads > 1024) return std::nullopt;
-        a.part.first = *first;
-        a.part.end = *end;
-        a.threads = static_cast<int>(*threads);
-        a.part.file = text;
-    } else {
-        return std::nullopt;
+    const bool sound = text.starts_with("video+sound:");
+    if (!sound && !text.starts_with("video:")) return std::nullopt;
+    text.remove_prefix(sound ? 12 : 6);
+    auto first = field(text), end = field(text), threads = field(text);
+    if (!first || !end || !threads || *first >= *end || *threads > 1024) return std::nullopt;
+    a.part.first = *first;
+    a.part.end = *end;
+    a.threads = static_cast<int>(*threads);
+    if (sound) {
+        const auto colon = text.find(':');
+        if (colon == std::string_view::npos) return std::nullopt;
+        a.sound = text.substr(0, colon);
+        text.remove_prefix(colon + 1);
+        if (!oneName(a.sound)) return std::nullopt;
     }
-    const std::string& file = a.part.file;
-    if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos) return std::nullopt;
+    a.part.file = text;
+    if (!oneName(a.part.file) || a.part.file == a.sound) return std::nullopt;
     return a;
 }
 
@@ -88,6 +94,7 @@ std::optional<PartArgument> workerPart() {
         fail(std::string(WorkerPartVariable) + " is for the workers an export starts, and this is none");
     unsetenv(WorkerPartVariable);
     part->part.file = workerFile(part->part.file);
+    if (!part->sound.empty()) part->sound = workerFile(part->sound);
     return part;
 }
 

@@ -1,6 +1,7 @@
 // A worker's part of a video export (app/video_workers.h) as one word, and
-// back: "video:FIRST:END:THREADS:FILE" or "sound:FILE", FILE a name in the
-// export's folder of parts. The export hands it to the worker in the
+// back: "video:FIRST:END:THREADS:FILE", or "video+sound:FIRST:END:THREADS:
+// SOUND:FILE" for the worker that also encodes the sound into SOUND; FILE
+// and SOUND are names in the export's folder of parts (SOUND without ':'). The export hands it to the worker in the
 // environment, with the folder and the progress pipe as descriptors.
 #pragma once
 
@@ -12,14 +13,15 @@
 
 namespace sv {
 
-std::string partArgument(const VideoPart& part, int threads);
-
 struct PartArgument {
-    VideoPart part;
-    int threads = 0;
+    VideoPart part;     // the pictures' part
+    int threads = 0;    // its encoder's threads
+    std::string sound;  // the sound's part, if this worker encodes it too
 };
 
-// The part `text` names, or nothing when it names none (or its file is not
+std::string partArgument(const PartArgument& part);
+
+// The part `text` names, or nothing when it names none (or a file is not
 // one name: no '/', not "." or "..").
 std::optional<PartArgument> parsePartArgument(std::string_view text);
 
@@ -32,7 +34,7 @@ constexpr const char* WorkerPartVariable = "STARVELLO_VIDEO_PART";
 // The folder of parts as a worker names it: through its descriptor.
 std::string workerFile(const std::string& name);
 
-// In a worker, before it opens anything: its part, the file a path into
+// In a worker, before it opens anything: its part, the files paths into
 // the export's folder. Nothing when the variable is not set. When it is but
 // the descriptors are not an export's (the pipe, and a folder some live
 // export holds locked), names the fault and exits with status 2.

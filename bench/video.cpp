@@ -3,10 +3,12 @@
 // its ceiling: the same export pinned to one core, times the cores this
 // benchmark may use (run it under taskset for fewer). Beside it, the ffmpeg
 // program encoding the same 60 fps frames with the same settings, fed raw
-// through a pipe; and the memory of the export, summed over its processes.
+// through a pipe; the memory of the export, summed over its processes; and
+// the one-core export on every core at once, each pinned to its own, which
+// says how fast a core is while all of them work.
 //
 //   video [--size WxH] [--format mp4|webm] [--workers N,M,...] [--keep DIR]
-//         [--no-psnr] [--no-ffmpeg]
+//         [--no-psnr] [--no-ffmpeg] [--no-side-by-side]
 //
 // --workers adds one export per count (--video-workers), to choose the split
 // by: speed, CPU seconds and memory of each.
@@ -397,6 +399,51 @@ Export programExport(const std::string& path, sv::VideoSize size, int workers, i
     return e;
 }
 
+// The one-core export run on every core this benchmark may use at once, each
+// pinned to its own: how fast each core is while all of them work (a shared
+// cache, memory and clock), which no split of one export can beat. The
+// mean and the slowest copy's wall time.
+struct SideBySide {
+    double mean = 0, slowest = 0;
+    bool ok = false;
+};
+
+SideBySide sideBySide(const std::string& dir, const std::string& ext, sv::VideoSize size) {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    std::vector<pid_t> pids;
+    auto t0 = Clock::now();
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &all)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(c, &one);
+        sched_setaffinity(0, sizeof one, &one);  // the child inherits it
+        const std::string path = dir + "/side-" + std::to_string(c) + ext;
+        pids.push_back(spawnProgram({STARVELLO_BINARY, "--headless", "--show", "demo", "--video", path, "--video-size",
+                                     std::to_string(size.width) + "x" + std::to_string(size.height)},
+                                    -1, -1));
+    }
+    sched_setaffinity(0, sizeof all, &all);
+    SideBySide result;
+    result.ok = true;
+    for (pid_t pid : pids)
+        if (pid < 0) result.ok = false;
+    // Each copy's time as it ends (this benchmark has no other child now).
+    for (std::size_t n = 0; n < pids.size(); ++n) {
+        int status = 0;
+        if (waitpid(-1, &status, 0) < 0) {
+            result.ok = false;
+            break;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result.ok = false;
+        const double wall = since(t0);
+        result.mean += wall / static_cast<double>(pids.size());
+        result.slowest = std::max(result.slowest, wall);
+    }
+    return result;
+}
+
 void printExport(const char* what, const Export& e, double length) {
     std::printf("%-26s %7.2f s %7.1fx %8.1f CPU-s %7.0f MB RSS %7.0f MB PSS %3d processes %6.2f MB", what, e.wall,
                 length / e.wall, e.cpu, e.rssMb, e.pssMb, e.processes, e.bytes / 1e6);
@@ -411,11 +458,11 @@ int main(int argc, char** argv) {
     sv::VideoFormat format = sv::VideoFormat::Mp4;
     std::string keep;
     std::vector<int> workers;
-    bool withPsnr = true, withFfmpeg = true;
+    bool withPsnr = true, withFfmpeg = true, withSideBySide = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--no-psnr" || a == "--no-ffmpeg") {
-            (a == "--no-psnr" ? withPsnr : withFfmpeg) = false;
+        if (a == "--no-psnr" || a == "--no-ffmpeg" || a == "--no-side-by-side") {
+            (a == "--no-psnr" ? withPsnr : a == "--no-ffmpeg" ? withFfmpeg : withSideBySide) = false;
             continue;
         }
         std::string v = i + 1 < argc ? argv[i + 1] : "";
@@ -431,7 +478,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: video [--size WxH] [--format mp4|webm] [--workers N,M,...] [--keep DIR]\n"
-                         "             [--no-psnr] [--no-ffmpeg]\n");
+                         "             [--no-psnr] [--no-ffmpeg] [--no-side-by-side]\n");
             return 2;
         }
         ++i;
@@ -489,6 +536,20 @@ int main(int argc, char** argv) {
     std::printf("\nceiling: one core's %.2fx real time times %d cores = %.1fx\n", length / single.wall, cores, ceiling);
     std::printf("the export: %.1fx real time, %.0f %% of the ceiling; %.1f CPU-s against one core's %.1f\n", speed,
                 share, all.cpu, single.cpu);
+    if (withSideBySide && cores > 1) {
+        const SideBySide side = sideBySide(dir.string(), ext, size);
+        if (side.ok) {
+            const double busy = length / side.mean * cores;
+            std::printf(
+                "the one-core export on all %d cores at once, each pinned: %.2fx real time each "
+                "(the slowest %.2fx), %.0f %% of one core's speed alone\n",
+                cores, length / side.mean, length / side.slowest, single.wall / side.mean * 100);
+            std::printf("  the ceiling with every core busy: %.1fx; the export is %.0f %% of it\n", busy,
+                        speed / busy * 100);
+        } else {
+            std::printf("the one-core export on every core at once: failed\n");
+        }
+    }
     if (withFfmpeg) {
         const Limit limit = encoderLimit(format, size, plan);
         if (limit.ok)

@@ -20,8 +20,11 @@ namespace sv {
 namespace {
 
 // The encoder's work in each frame of the video, as the writer shares it
-// out: a new picture 1 and a little more for its changed share; a repeat
-// the encoder refines 1; a repeat made without it nearly nothing.
+// out, in units of one picture's encoding; measured on the demo at
+// 1600x1200 (one thread, 3.6 ms a unit): a new picture 1, a tenth more for
+// turning it into the frame, and 0.4 more for each tenth of it changed; a
+// still's first refinement 1.35 and the others 1; a repeat made without
+// the encoder nearly nothing.
 std::vector<double> frameWork(std::span<const float> changes, std::int64_t frames) {
     std::vector<double> work(static_cast<std::size_t>(frames), 1.0);
     const std::size_t known = std::min(work.size(), changes.size());
@@ -30,8 +33,8 @@ std::vector<double> frameWork(std::span<const float> changes, std::int64_t frame
         while (end < known && changes[end] == 0) ++end;
         const std::size_t length = end - first;
         const std::size_t refined = length >= StillFrames ? std::min<std::size_t>(length - 1, StillRefinements) : 0;
-        work[first] = 1 + 0.3 * changes[first];
-        for (std::size_t i = first + 1; i < end; ++i) work[i] = i - first <= refined ? 1 : 0.02;
+        work[first] = 1.1 + 4 * changes[first];
+        for (std::size_t i = first + 1; i < end; ++i) work[i] = i - first > refined ? 0.02 : i == first + 1 ? 1.35 : 1;
         first = end;
     }
     return work;
@@ -39,8 +42,15 @@ std::vector<double> frameWork(std::span<const float> changes, std::int64_t frame
 
 }  // namespace
 
-SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes,
-                         int memoryWorkers) {
+double soundWork(VideoSize size, std::int64_t frames) {
+    // 1.03 CPU-s for the demo's 10,479 frames, against 3.6 ms a picture at
+    // 1600x1200; a picture's encoding takes about its pixels' time.
+    const double pixels = std::max(1.0, static_cast<double>(size.width) * size.height);
+    return 0.0273 * (1600.0 * 1200 / pixels) * static_cast<double>(std::max<std::int64_t>(0, frames));
+}
+
+SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes, int memoryWorkers,
+                         double sound) {
     // Measured on 15 quiet cores, the demo at 1600x1200: one worker of one
     // thread per core exports at 17x real time, workers of 3 threads at 14x
     // (x264's threads gain little on this content, and the replays and the
@@ -56,14 +66,16 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
     workers = static_cast<int>(std::min<std::int64_t>(workers, fit));
     SegmentPlan plan;
     plan.threads = std::max(1, cores / workers);
-    if (changes.empty() || workers == 1) {
+    if ((changes.empty() && sound <= 0) || workers == 1) {
         for (int k = 0; k < workers; ++k) plan.starts.push_back(frames * k / workers);
         return plan;
     }
-    // Cut where the work done so far reaches each worker's share, keeping
-    // every stretch at least half the shortest worth a worker.
+    // Cut where the work done so far reaches each worker's share, the
+    // first worker's sound counted in, keeping every stretch at least half
+    // the shortest worth a worker.
     const std::vector<double> work = frameWork(changes, frames);
-    double total = 0;
+    sound = std::max(0.0, sound);
+    double total = sound;
     for (double w : work) total += w;
     const std::int64_t shortest = MinStretchFrames / 2;
     plan.starts.push_back(0);
@@ -71,17 +83,21 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
     for (std::int64_t i = 0; i < frames && plan.workers() < workers; ++i) {
         done += work[static_cast<std::size_t>(i)];
         const std::int64_t next = i + 1, left = workers - plan.workers();
-        if (done >= total * plan.workers() / workers && next - plan.starts.back() >= shortest &&
+        if (sound + done >= total * plan.workers() / workers && next - plan.starts.back() >= shortest &&
             frames - next >= shortest * left)
             plan.starts.push_back(next);
     }
-    // Each cut is a key frame, coded whole: moved a little, to where the
-    // picture changes most (where the single encoder would code much of
-    // it afresh too), rather than into a still that would keep the key
-    // frame's coding for as long as it lasts.
+    // Each cut is a key frame, coded whole: moved up to a second, to where
+    // the picture changes most (where the single encoder would code much
+    // of it afresh too), rather than into a still that would keep the key
+    // frame's coding for as long as it lasts; but only over frames that
+    // move little work from one stretch to the next (stills, mostly).
     auto change = [&](std::int64_t i) {
         return i < static_cast<std::int64_t>(changes.size()) ? changes[static_cast<std::size_t>(i)] : 0.0f;
     };
+    std::vector<double> before(work.size() + 1, 0.0);  // the work of the frames before each
+    for (std::size_t i = 0; i < work.size(); ++i) before[i + 1] = before[i] + work[i];
+    const double slack = 0.01 * total / workers;
     constexpr std::int64_t Reach = RunRecorder::FramesPerSecond;
     for (std::size_t k = 1; k < plan.starts.size(); ++k) {
         const std::int64_t cut = plan.starts[k];
@@ -89,9 +105,11 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
         const std::int64_t next = k + 1 < plan.starts.size() ? plan.starts[k + 1] : frames;
         const std::int64_t high = std::min(cut + Reach, next - shortest);
         std::int64_t best = cut;
-        for (std::int64_t j = low; j <= high; ++j)
+        for (std::int64_t j = low; j <= high; ++j) {
+            if (std::abs(before[static_cast<std::size_t>(j)] - before[static_cast<std::size_t>(cut)]) > slack) continue;
             if (change(j) > change(best) || (change(j) == change(best) && std::abs(j - cut) < std::abs(best - cut)))
                 best = j;
+        }
         plan.starts[k] = best;
     }
     return plan;
@@ -165,7 +183,9 @@ struct Join {
     void open(Input& in, const std::string& file, AVMediaType type) {
         const std::string url = "file:" + file;
         check(avformat_open_input(&in.context, url.c_str(), nullptr, nullptr), "cannot read a part");
-        check(avformat_find_stream_info(in.context, nullptr), "cannot read a part");
+        // No probing (avformat_find_stream_info): these are our own parts,
+        // whose headers hold all the join needs, and probing decodes
+        // pictures of each (0.12 s for the demo's 15 parts).
         for (unsigned i = 0; i < in.context->nb_streams; ++i)
             if (in.context->streams[i]->codecpar->codec_type == type) in.stream = in.context->streams[i];
         if (!in.stream) fail("a part has no " + std::string(av_get_media_type_string(type)));
@@ -283,7 +303,7 @@ void joinParts(const JoinSettings& settings, std::span<const std::string> videoP
     bool havePicture = readPicture(), haveSound = readSound();
     while (havePicture || haveSound) {
         const AVStream* from = havePicture ? pictures[part]->stream : nullptr;
-        if (havePicture && (!haveSound || av_compare_ts(j.picture->dts, from->time_base, j.sound->dts,
+        if (havePicture && (!haveSound || av_compare_ts(j.picture->pts, from->time_base, j.sound->dts,
                                                         sound.stream->time_base) <= 0)) {
             // Every frame of the grid, each part's right after the last; a
             // part's time base may be coarser, so the grid's times are taken

@@ -1,9 +1,9 @@
 // A video encoded in stretches at once. The run is deterministic and
 // replays quickly, so each worker replays it and encodes only its own
-// stretch of the video's frames, from a key frame; one more encodes the
-// sound. The parts are then joined into the video's file without encoding
-// anything again: the same stream, chapters and index the single encoder
-// writes, with a key frame more at each cut.
+// stretch of the video's frames, from a key frame; the first one encodes
+// the sound too. The parts are then joined into the video's file without
+// encoding anything again: the same stream, chapters and index the single
+// encoder writes, with a key frame more at each cut.
 #pragma once
 
 #include "video/video_writer.h"
@@ -36,8 +36,14 @@ constexpr std::int64_t MinStretchFrames = 8 * RunRecorder::FramesPerSecond;
 // above 0), fewer when the video is too short for them. With `changes`
 // (ShowPlan::changes from the video's first frame on) the stretches hold
 // about the same work for the encoder, else the same number of frames.
+// The first stretch's worker also encodes the sound, `sound` more work
+// (soundWork): its stretch is shorter by that much.
 SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes = {},
-                         int memoryWorkers = 0);
+                         int memoryWorkers = 0, double sound = 0);
+
+// The work of encoding the sound of `frames` beside pictures of `size`, in
+// the pictures' units (one picture's encoding).
+double soundWork(VideoSize size, std::int64_t frames);
 
 // The cores this process may run on.
 int usableCores();

@@ -87,6 +87,38 @@ TEST(VideoSegments, TheWorkIsSharedByThePicturesAndTheirChanges) {
         EXPECT_GE(crowded.end(k, frames) - crowded.starts[static_cast<std::size_t>(k)], MinStretchFrames / 2) << k;
 }
 
+// The first worker also encodes the sound: its stretch is shorter by the
+// sound's work, and the others share the rest alike.
+TEST(VideoSegments, TheFirstStretchMakesRoomForTheSound) {
+    const std::int64_t frames = 40 * MinStretchFrames;
+    const std::vector<float> busy(static_cast<std::size_t>(frames), 0.1f);  // a new picture every frame
+    const double share = static_cast<double>(frames) / 4;
+    std::int64_t last = frames;
+    for (double sound : {0.0, share / 4, share / 2}) {
+        SCOPED_TRACE(sound);
+        const SegmentPlan plan = planSegments(frames, 4, 0, busy, 0, sound);
+        ASSERT_EQ(plan.workers(), 4);
+        // The more sound, the shorter the first stretch; the others alike.
+        EXPECT_LT(plan.starts[1], last);
+        last = plan.starts[1];
+        const double other = static_cast<double>(plan.end(1, frames) - plan.starts[1]);
+        for (int k = 2; k < 4; ++k)
+            EXPECT_NEAR(static_cast<double>(plan.end(k, frames) - plan.starts[static_cast<std::size_t>(k)]), other,
+                        share * 0.02)
+                << k;
+        if (sound == 0) {
+            EXPECT_NEAR(static_cast<double>(plan.starts[1]), other, share * 0.02);
+        }
+    }
+    // Sound enough for a worker's whole share: the first stretch is as
+    // short as a stretch may be, never empty.
+    const SegmentPlan loud = planSegments(frames, 4, 0, busy, 0, 10.0 * static_cast<double>(frames));
+    EXPECT_EQ(loud.starts[1], MinStretchFrames / 2);
+    // At sizes where a picture costs little the sound weighs more.
+    EXPECT_GT(soundWork({320, 240}, 600), 10 * soundWork({1600, 1200}, 600));
+    EXPECT_EQ(soundWork({1600, 1200}, 0), 0);
+}
+
 // The workers an export starts by default, by its memory: together at most
 // half what is available and 2 GiB, at least one.
 TEST(VideoSegments, TheMemoryLimitsTheWorkers) {
