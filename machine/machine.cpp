@@ -6,14 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 namespace sv {
 
-Machine::Machine(Backend& backend, Files& files) : backend_(backend), files_(files), errorLog_(&std::cerr) {}
+Machine::Machine(Backend& backend, Files& files)
+    : backend_(backend),
+      files_(files),
+      errorLog_([](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }) {}
 
 void Machine::logError(std::string_view reason) {
-    if (errorLog_) *errorLog_ << "starvello: " << reason << std::endl;
+    if (errorLog_) errorLog_("starvello: " + std::string(reason) + "\n");
 }
 
 std::string Machine::traceTime() {
@@ -23,7 +25,7 @@ std::string Machine::traceTime() {
 }
 
 void Machine::trace(const std::string& line) {
-    if (trace_) *trace_ << traceTime() << line << '\n';
+    if (trace_) trace_(traceTime() + line + '\n');
 }
 
 namespace {

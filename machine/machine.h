@@ -60,10 +60,10 @@ public:
     Files& files() { return files_; }
 
     // Where every operation's trace line goes (none by default).
-    void setTrace(std::ostream* trace) { trace_ = trace; }
+    void setTrace(std::ostream* trace) { trace_ = writerTo(trace, false); }
     // Where the reason for each error screen goes, one line
     // "starvello: REASON" (stderr by default; none with nullptr).
-    void setErrorLog(std::ostream* log) { errorLog_ = log; }
+    void setErrorLog(std::ostream* log) { errorLog_ = writerTo(log, true); }
     void logError(std::string_view reason);
 
     // --- screen (graphics operations are charged their cost) ---
@@ -161,6 +161,18 @@ public:
     double now() { return backend_.now(); }
 
 private:
+    // The machine writes its text through these, not through a stream of its
+    // own: the page, which sets neither, then goes without iostreams and their
+    // locales, a quarter of its download.
+    using TextOut = std::function<void(std::string_view)>;
+    static TextOut writerTo(std::ostream* out, bool flush) {
+        if (!out) return {};
+        return [out, flush](std::string_view text) {
+            out->write(text.data(), static_cast<std::streamsize>(text.size()));
+            if (flush) out->flush();
+        };
+    }
+
     void trace(const std::string& line);
     std::string traceTime();
     Key takeKey();
@@ -169,8 +181,8 @@ private:
     Files& files_;
     Screen screen_;
     Sound sound_;
-    std::ostream* trace_ = nullptr;
-    std::ostream* errorLog_;
+    TextOut trace_;
+    TextOut errorLog_;
     std::deque<Key> keyBuffer_;
     bool closeRequested_ = false;
     bool anyKeyWanted_ = false;

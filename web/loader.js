@@ -1,8 +1,8 @@
 // Loads the program: its files are fetched here, with their progress on the
 // status line, so that a file that cannot be had is said in plain words (a
 // missing file, a dropped connection, a page opened from disk) instead of
-// leaving the page black. Then the program starts from what was fetched.
-// Also registers the service worker that keeps the page for offline use.
+// leaving the page black. Then the program starts from what was fetched, and
+// the service worker that keeps the page for offline use is registered.
 (function () {
   var status = document.getElementById('status');
   var failed = false;
@@ -72,29 +72,39 @@
     });
   }
 
+  // Kept for offline use after this visit, where the browser allows it; the
+  // worker copies every file of the page, so it starts only once the
+  // program's own are in, rather than sharing the network with them.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('service-worker.js').catch(function (error) {
+      console.warn('starvello: the page is not kept for offline use', error);
+    });
+  }
+
   showProgress();
-  Promise.all([fetchFile('starvello.wasm', true), fetchFile('starvello.data')]).then(function (files) {
-    var wasm = files[0], data = files[1];
+  function failedLoading(error) { fail(error.message + ' Start again to retry.'); }
+  var wasm = fetchFile('starvello.wasm', true);
+  wasm.catch(failedLoading);
+  // The program's script starts as soon as the bank is in, while the wasm
+  // still loads: it is ready to run the moment the wasm is.
+  fetchFile('starvello.data').then(function (data) {
     Module.getPreloadedPackage = function () { return data; };
     Module.instantiateWasm = function (imports, receive) {
-      // Everything is in: the loading line goes before the program can say
-      // anything there itself.
-      if (!failed) status.textContent = '';
-      // A compiled module gives the instance itself; the bytes, both.
-      WebAssembly.instantiate(wasm, imports).then(function (result) { receive(result.instance || result); },
-        function (error) { fail('STARVELLO could not be started: starvello.wasm is damaged (' + error.message + ').'); });
+      wasm.then(function (module) {
+        // Everything is in: the loading line goes before the program can
+        // say anything there itself.
+        if (!failed) status.textContent = '';
+        keepOffline();
+        // A compiled module gives the instance itself; the bytes, both.
+        WebAssembly.instantiate(module, imports).then(function (result) { receive(result.instance || result); },
+          function (error) { fail('STARVELLO could not be started: starvello.wasm is damaged (' + error.message + ').'); });
+      }, function () {});  // said above
       return {};
     };
     var script = document.createElement('script');
     script.src = 'starvello.js';
     script.onerror = function () { fail('STARVELLO could not be loaded: starvello.js could not be fetched.'); };
     document.body.appendChild(script);
-  }, function (error) { fail(error.message + ' Start again to retry.'); });
-
-  // Kept for offline use after this visit, where the browser allows it.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('service-worker.js').catch(function (error) {
-      console.warn('starvello: the page is not kept for offline use', error);
-    });
-  }
+  }, failedLoading);
 })();

@@ -20,7 +20,7 @@ const { web, harness } = require('./page_setup');
 const slow = process.argv.includes('--slow');
 const runs = Number(process.argv.slice(2).find((a) => a != '--slow') || (slow ? 3 : 10));
 const program = ['starvello.js', 'starvello.wasm', 'starvello.data'];
-const page = ['index.html', 'style.css', 'page.js'];
+const page = ['index.html', 'page-styles.css', 'page-scripts.js'];
 
 function sizes(names) {
   return names.map((name) => {

@@ -1,5 +1,6 @@
 # Leaves in BUILD/publish/ the page's files and nothing else, for any static
-# web server: the page (SOURCE/web/), the program, its sprite bank, the icons
+# web server: the page (its HTML and manifest, and its scripts and style
+# sheets as BUILD holds them, joined), the program, its sprite bank, the icons
 # (SOURCE/web/icons/, make_icon's pictures) and the service worker, whose
 # cache is named for VERSION and a digest of every file it keeps.
 #   cmake -DSOURCE=... -DBUILD=... -DVERSION=... -P publish.cmake
@@ -7,13 +8,10 @@ set(out ${BUILD}/publish)
 file(REMOVE_RECURSE ${out})
 file(MAKE_DIRECTORY ${out}/icons)
 
-file(GLOB page RELATIVE ${SOURCE}/web ${SOURCE}/web/*.html ${SOURCE}/web/*.css ${SOURCE}/web/*.js
-  ${SOURCE}/web/*.webmanifest)
-foreach(name ${page})
-  file(COPY_FILE ${SOURCE}/web/${name} ${out}/${name})
-endforeach()
+file(GLOB page RELATIVE ${SOURCE}/web ${SOURCE}/web/*.html ${SOURCE}/web/*.webmanifest)
+list(APPEND page page-scripts.js page-styles.css)
 set(program starvello.js starvello.wasm starvello.data)
-foreach(name ${program})
+foreach(name ${page} ${program})
   file(COPY_FILE ${BUILD}/${name} ${out}/${name})
 endforeach()
 file(GLOB icons RELATIVE ${SOURCE}/web ${SOURCE}/web/icons/*.png)

@@ -45,7 +45,8 @@ test('the published folder holds the page\'s files alone', () => {
   const walk = (dir) => fs.readdirSync(dir, { withFileTypes: true }).forEach((e) =>
     e.isDirectory() ? walk(path.join(dir, e.name)) : all.push(path.relative(webRoot, path.join(dir, e.name))));
   walk(webRoot);
-  for (const name of ['index.html', 'starvello.js', 'starvello.wasm', 'starvello.data', 'service-worker.js', 'manifest.webmanifest'])
+  for (const name of ['index.html', 'page-scripts.js', 'page-styles.css', 'starvello.js', 'starvello.wasm', 'starvello.data',
+    'service-worker.js', 'manifest.webmanifest'])
     assert.ok(all.includes(name), `${name} is not published`);
   const strays = all.filter((n) => /CMake|Makefile|cmake_install|\.cpp$|\.o$|\.in$|font/i.test(n));
   assert.deepStrictEqual(strays, [], 'build files in the published folder');
