@@ -43,10 +43,11 @@ std::vector<double> frameWork(std::span<const float> changes, std::int64_t frame
 }  // namespace
 
 double soundWork(VideoSize size, std::int64_t frames) {
-    // 1.03 CPU-s for the demo's 10,479 frames, against 3.6 ms a picture at
-    // 1600x1200; a picture's encoding takes about its pixels' time.
+    // About 0.75 CPU-s more for the demo's 10,479 frames in the first
+    // worker (its CPU against the others', 15 workers), against 3.6 ms a
+    // picture at 1600x1200; a picture's encoding takes about its pixels' time.
     const double pixels = std::max(1.0, static_cast<double>(size.width) * size.height);
-    return 0.0273 * (1600.0 * 1200 / pixels) * static_cast<double>(std::max<std::int64_t>(0, frames));
+    return 0.02 * (1600.0 * 1200 / pixels) * static_cast<double>(std::max<std::int64_t>(0, frames));
 }
 
 SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes, int memoryWorkers,
