@@ -17,9 +17,43 @@
 // that type's functions), never less.
 //
 //   node asyncify_list.js PROGRAM.wat PROGRAM.js OUT.txt
+//   node asyncify_list.js --same PAGE.wasm PROGRAM.wasm
+// The second form checks that the page's program holds as many functions
+// as the one the list was read from: where the two were optimized apart, a
+// function that can wait could be missing from the list, and the page would
+// stop at its first wait.
 'use strict';
 
 const fs = require('fs');
+
+// The number of functions a wasm file defines (its function section's count).
+function functionCount(file) {
+  const bytes = fs.readFileSync(file);
+  const leb = (at) => {
+    let value = 0, shift = 0, byte;
+    do {
+      byte = bytes[at.i++];
+      value += (byte & 0x7f) * 2 ** shift;
+      shift += 7;
+    } while (byte & 0x80);
+    return value;
+  };
+  for (const at = { i: 8 }; at.i < bytes.length;) {
+    const id = bytes[at.i++], size = leb(at), end = at.i + size;
+    if (id === 3) return leb(at);
+    at.i = end;
+  }
+  return 0;
+}
+
+if (process.argv[2] === '--same') {
+  const [page, program] = process.argv.slice(3).map(functionCount);
+  if (page !== program) {
+    console.error(`asyncify_list: the page's program holds ${page} functions, the one its list was read from ${program}`);
+    process.exit(1);
+  }
+  process.exit(0);
+}
 
 const [watFile, jsFile, outFile] = process.argv.slice(2);
 const lines = fs.readFileSync(watFile, 'utf8').split('\n');

@@ -73,6 +73,9 @@ target_link_options(starvello PRIVATE ${WEB_LINK_OPTIONS} ${ASYNCIFY_OPTIONS} -s
 set_target_properties(starvello PROPERTIES SUFFIX ".js" LINKER_LANGUAGE CXX
   LINK_DEPENDS "${WEB_LINK_DEPENDS};${ASYNCIFY_LIST}")
 add_dependencies(starvello asyncify_list)
+add_custom_command(TARGET starvello POST_BUILD
+  COMMAND node ${CMAKE_SOURCE_DIR}/hosts/web/asyncify_list.js --same ${CMAKE_BINARY_DIR}/starvello.wasm
+    ${CMAKE_BINARY_DIR}/starvello_calls.wasm)
 
 # The page around it: web/'s HTML and manifest, copied, and its scripts and
 # style sheets each joined into one file (page-scripts.js, page-styles.css):
