@@ -19,15 +19,17 @@ var starvello = Module['starvello'] = {
 
 // --- waiting -------------------------------------------------------------
 
-// A wait ends on a message rather than straight from the timer: the browser
-// stretches timers set from timer callbacks to 4 ms and more, and the
-// program's waits follow one another closely.
-starvello.channel = new MessageChannel();
-starvello.channel.port1.onmessage = function () {
+// A short wait ends on a message rather than straight from the timer: the
+// browser stretches timers set from timer callbacks to 4 ms, and the
+// program's waits follow one another closely. A wait of 4 ms or more (a
+// frame's) ends straight from its timer, one task fewer.
+starvello.wake = function () {
   var wake = starvello.wakeUp;
   starvello.wakeUp = null;
   if (wake) wake();
 };
+starvello.channel = new MessageChannel();
+starvello.channel.port1.onmessage = starvello.wake;
 
 // Whether the page was hidden at any time during the last sleep: background
 // tabs' timers are held up (to once a second, and less after a while), and
@@ -46,7 +48,7 @@ starvello.sleep = function (ms) {
     if (ms < 1 || starvello.keys.length) {
       starvello.channel.port2.postMessage(0);
     } else {
-      timer = setTimeout(function () { starvello.channel.port2.postMessage(0); }, ms);
+      timer = setTimeout(ms >= 4 ? starvello.wake : function () { starvello.channel.port2.postMessage(0); }, ms);
     }
   });
 };

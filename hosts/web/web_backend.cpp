@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,11 +73,10 @@ namespace {
 void putOnCanvas(const RgbImage& image, std::vector<std::uint8_t>& rgba) {
     rgba.resize(image.pixels.size() * 4);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        // 0xRRGGBB as the bytes R, G, B, 255: one word, wasm being little-endian.
         std::uint32_t p = image.pixels[i];
-        rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-        rgba[i * 4 + 3] = 0xFF;
+        std::uint32_t word = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+        std::memcpy(rgba.data() + i * 4, &word, sizeof word);
     }
     sv_web_show(rgba.data(), image.width, image.height);
 }
@@ -124,9 +124,11 @@ public:
     }
 
     // Every service would look at the audio context's clock (a call into the
-    // page); the queue is deep enough to be fed every ten milliseconds.
+    // page), and each feed is a buffer and a node of the page's own: the
+    // queue is deep enough (83 ms) to be fed every 21 ms, about every other
+    // frame.
     void feedAudio(Sound& sound) override {
-        constexpr double FeedInterval = static_cast<double>(AudioOut::Latency) / Sound::SampleRate / 8;
+        constexpr double FeedInterval = static_cast<double>(AudioOut::Latency) / Sound::SampleRate / 4;
         double t = now();
         if (t < nextFeed_) return;
         nextFeed_ = t + FeedInterval;
