@@ -40,6 +40,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -358,7 +359,8 @@ struct Export {
 
 // The program's own export of the demo's show; `workers` 0: its default.
 // On `cpu` alone when given (the benchmark's other cores are left out).
-Export programExport(const std::string& path, sv::VideoSize size, int workers, int cpu) {
+// With `watchMemory`, its memory is sampled as it runs.
+Export runExport(const std::string& path, sv::VideoSize size, int workers, int cpu, bool watchMemory) {
     std::vector<std::string> args{
         STARVELLO_BINARY, "--headless", "--show",       "demo",
         "--video",        path,         "--video-size", std::to_string(size.width) + "x" + std::to_string(size.height)};
@@ -380,23 +382,40 @@ Export programExport(const std::string& path, sv::VideoSize size, int workers, i
     const pid_t pid = spawnProgram(args, -1, -1);
     if (cpu >= 0) sched_setaffinity(0, sizeof all, &all);
     if (pid < 0) return e;
-    MemoryWatch memory(pid);
+    std::optional<MemoryWatch> memory;
+    if (watchMemory) memory.emplace(pid);
     int status = 0;
     waitpid(pid, &status, 0);
     e.wall = since(t0);
-    memory.stop();
+    if (memory) memory->stop();
     rusage after{};
     getrusage(RUSAGE_CHILDREN, &after);
     auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     e.cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
-    e.rssMb = memory.peakRssMb();
-    e.pssMb = memory.peakPssMb();
-    e.processes = memory.peakProcesses();
+    if (memory) {
+        e.rssMb = memory->peakRssMb();
+        e.pssMb = memory->peakPssMb();
+        e.processes = memory->peakProcesses();
+    }
     e.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (e.ok) e.bytes = static_cast<double>(std::filesystem::file_size(path));
     return e;
+}
+
+// An export on every core this benchmark may use, timed without looking at
+// its memory, then run again for that: reading every process's memory map
+// takes CPU from the export's own cores.
+Export programExport(const std::string& path, sv::VideoSize size, int workers) {
+    Export timed = runExport(path, size, workers, -1, false);
+    if (!timed.ok) return timed;
+    const Export watched = runExport(path, size, workers, -1, true);
+    timed.ok = watched.ok;
+    timed.rssMb = watched.rssMb;
+    timed.pssMb = watched.pssMb;
+    timed.processes = watched.processes;
+    return timed;
 }
 
 // The one-core export run on every core this benchmark may use at once, each
@@ -507,12 +526,13 @@ int main(int argc, char** argv) {
     std::printf("on %d cores; load average %s\n\n", cores, loadAverage().c_str());
 
     auto path = [&](const std::string& name) { return (dir / (name + ext)).string(); };
-    Export single = programExport(path("one-core"), size, 0, pinned);
+    // Pinned, the export leaves the memory's sampling the other cores.
+    Export single = runExport(path("one-core"), size, 0, pinned, true);
     if (!single.ok) {
         std::fprintf(stderr, "video: the export on one core failed\n");
         return 1;
     }
-    Export all = programExport(path("default"), size, 0, -1);
+    Export all = programExport(path("default"), size, 0);
     if (!all.ok) {
         std::fprintf(stderr, "video: the export failed\n");
         return 1;
@@ -526,7 +546,7 @@ int main(int argc, char** argv) {
     printExport("one core (pinned)", single, length);
     printExport("the export (default)", all, length);
     for (int w : workers) {
-        Export e = programExport(path("workers-" + std::to_string(w)), size, w, -1);
+        Export e = programExport(path("workers-" + std::to_string(w)), size, w);
         if (!e.ok) {
             std::fprintf(stderr, "video: the export with %d workers failed\n", w);
             return 1;
