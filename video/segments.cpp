@@ -75,17 +75,16 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
     // first worker's sound counted in, keeping every stretch at least half
     // the shortest worth a worker.
     const std::vector<double> work = frameWork(changes, frames);
+    std::vector<double> before(work.size() + 1, 0.0);  // the work of the frames before each
+    for (std::size_t i = 0; i < work.size(); ++i) before[i + 1] = before[i] + work[i];
     sound = std::max(0.0, sound);
-    double total = sound;
-    for (double w : work) total += w;
+    const double total = sound + before.back();
     const std::int64_t shortest = MinStretchFrames / 2;
     plan.starts.push_back(0);
-    double done = 0;
     for (std::int64_t i = 0; i < frames && plan.workers() < workers; ++i) {
-        done += work[static_cast<std::size_t>(i)];
         const std::int64_t next = i + 1, left = workers - plan.workers();
-        if (sound + done >= total * plan.workers() / workers && next - plan.starts.back() >= shortest &&
-            frames - next >= shortest * left)
+        if (sound + before[static_cast<std::size_t>(next)] >= total * plan.workers() / workers &&
+            next - plan.starts.back() >= shortest && frames - next >= shortest * left)
             plan.starts.push_back(next);
     }
     // Each cut is a key frame, coded whole: moved up to a second, to where
@@ -96,8 +95,6 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
     auto change = [&](std::int64_t i) {
         return i < static_cast<std::int64_t>(changes.size()) ? changes[static_cast<std::size_t>(i)] : 0.0f;
     };
-    std::vector<double> before(work.size() + 1, 0.0);  // the work of the frames before each
-    for (std::size_t i = 0; i < work.size(); ++i) before[i + 1] = before[i] + work[i];
     const double slack = 0.01 * total / workers;
     constexpr std::int64_t Reach = RunRecorder::FramesPerSecond;
     for (std::size_t k = 1; k < plan.starts.size(); ++k) {
