@@ -53,7 +53,7 @@ void keepToThePart(Options& o, const PartArgument& part) {
     o.headlessOptions.notesFile.clear();
     o.headlessOptions.audioFile.clear();
     o.traceFile.clear();
-    o.poster = !part.sound.empty() && !o.poster.empty() ? part.sound + ".png" : "";
+    o.poster = part.sound && !o.poster.empty() ? part.file + ".png" : "";
     std::signal(SIGPIPE, SIG_IGN);  // the progress pipe's reader gone: a write error, not death
 }
 
