@@ -181,13 +181,11 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
 
     // A worker for the sound (with the poster), first, then the pictures'.
     std::vector<Worker> workers;
-    std::vector<std::string> videoParts;
     const std::string soundName = "sound.mp4", soundFile = dir + "/" + soundName;
     workers.push_back({partArgument({soundName, true}), soundFile, {workerFile(soundName)}, soundFile + ".err"});
     for (int k = 0; k < job.plan.workers; ++k) {
         const PartArgument part{std::to_string(k) + ".mkv", false, job.plan.threads};
         const std::string file = dir + "/" + part.file;
-        videoParts.push_back(file);
         workers.push_back({partArgument(part), file, {workerFile(part.file)}, file + ".err"});
     }
 
@@ -249,11 +247,16 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
         if (fds.empty()) usleep(10000);  // pipes closed: the last workers are ending
     }
 
+    // A worker that found the queue empty holds no pictures: its part has
+    // none to read (the join still finds every frame held once, or fails).
+    std::vector<std::string> held;
+    for (std::size_t k = 1; k < workers.size(); ++k)
+        if (workers[k].frames > 0) held.push_back(workers[k].file);
     JoinSettings join = job.join;
     join.name = job.path;
     join.output = dir + "/joined" + (join.format == VideoFormat::Mp4 ? ".mp4" : ".webm");
     try {
-        joinParts(join, videoParts, soundFile);
+        joinParts(join, held, soundFile);
     } catch (const VideoError& e) {
         return e.what();
     }

@@ -3,9 +3,12 @@
 // streams, chapters and sound, pictures as good, and every cut a place a
 // player can seek to.
 #include "machine/png_file.h"
+#include "machine/screen.h"
+#include "machine/sound.h"
 #include "tests/support/test_support.h"
 #include "video/segments.h"
 #include "video/video_picture.h"
+#include "video/video_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,63 @@ std::string output(const fs::path& dir, const std::string& command) {
     char buf[4096];
     while (pipe && std::fgets(buf, sizeof buf, pipe.get())) out += buf;
     return out;
+}
+
+// Parts written by the writer itself, as workers write them: each frame's
+// packet comes from whichever part holds its stretch (a worker that took no
+// stretch has nothing to add, and is not joined), and a stretch no part holds
+// is an error, not a shorter video.
+TEST(VideoSegments, TheJoinTakesEachFrameFromThePartThatHoldsIt) {
+    test::TempDir dir;
+    constexpr std::int64_t Frames = 240;
+    auto write = [&](const std::string& file, std::vector<FrameStretch> stretches, bool sound) {
+        VideoSettings settings;
+        settings.path = dir.file("video.mp4");
+        settings.size = {320, 240};
+        settings.to = Frames;
+        settings.threads = 1;
+        std::size_t next = 0;
+        settings.part = VideoPart{dir.file(file), sound, [&]() -> std::optional<FrameStretch> {
+                                      if (next == stretches.size()) return std::nullopt;
+                                      return stretches[next++];
+                                  }};
+        VideoWriter writer(settings);
+        Screen screen;
+        screen.graphicsMode();
+        const std::vector<std::int16_t> silence(Sound::SampleRate / RunRecorder::FramesPerSecond, 0);
+        for (std::int64_t n = 0; n < Frames; ++n) {
+            if (n % 7 == 0) screen.line(0, static_cast<double>(n % 200), 319, 199, static_cast<int>(n % 3) + 1);
+            writer.frame(n, screen);
+            writer.audio(silence);
+        }
+        writer.end(static_cast<double>(Frames) / RunRecorder::FramesPerSecond, screen);
+        writer.finish();
+    };
+    write("a.mkv", {{0, 60}, {120, 180}}, false);
+    write("b.mkv", {{60, 120}, {180, Frames}}, false);
+    write("none.mkv", {}, false);
+    write("sound.mp4", {}, true);
+    JoinSettings join;
+    join.name = "video.mp4";
+    join.output = dir.file("joined.mp4");
+    join.frames = Frames;
+    const std::vector<std::string> parts{dir.file("a.mkv"), dir.file("b.mkv")};
+    joinParts(join, parts, dir.file("sound.mp4"));
+    EXPECT_EQ(output(dir.path,
+                     "ffprobe -v error -select_streams v -count_packets -show_entries "
+                     "stream=nb_read_packets -of csv=p=0 joined.mp4"),
+              std::to_string(Frames) + "\n");
+    EXPECT_EQ(output(dir.path, "ffmpeg -v error -i joined.mp4 -f null - 2>&1"), "");
+    // Without the part that holds [60, 120) and [180, 240).
+    join.output = dir.file("short.mp4");
+    const std::vector<std::string> missing{dir.file("a.mkv")};
+    try {
+        joinParts(join, missing, dir.file("sound.mp4"));
+        ADD_FAILURE() << "a join without every frame";
+    } catch (const VideoError& e) {
+        EXPECT_NE(std::string(e.what()).find("a part does not hold the frames it should"), std::string::npos)
+            << e.what();
+    }
 }
 
 const std::string Program = std::string("'") + STARVELLO_BINARY + "' --headless ";
