@@ -197,8 +197,11 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
     std::vector<FrameStretch> stretches;
     for (int k = 0; k < job.plan.stretches(); ++k)
         stretches.push_back({job.plan.starts[static_cast<std::size_t>(k)], job.plan.end(k, job.join.frames)});
+    // Written without waiting: a pipe smaller than the stretches (a user
+    // over the pipe quota gets a page) fails the export, never hangs it.
     const auto bytes = static_cast<ssize_t>(stretches.size() * sizeof(FrameStretch));
-    const bool filled = bytes <= 65536 && write(queue[1], stretches.data(), static_cast<std::size_t>(bytes)) == bytes;
+    const bool filled = fcntl(queue[1], F_SETFL, O_NONBLOCK) == 0 &&
+                        write(queue[1], stretches.data(), static_cast<std::size_t>(bytes)) == bytes;
     close(queue[1]);
     // Above the descriptors a worker is given, as the folder's.
     const int reading = fcntl(queue[0], F_DUPFD_CLOEXEC, 10);
