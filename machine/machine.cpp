@@ -64,10 +64,13 @@ void Machine::charge(double seconds) {
     // the program catch up (a sleep that woke a little late).
     if (due_ < t - backend_.catchUp()) due_ = t - backend_.catchUp();
     due_ += seconds;
-    // Sleep in short slices so events, frames and audio keep flowing.
-    while (due_ - now() > SleepAhead) {
+    // Sleep in short slices so events, frames and audio keep flowing. The
+    // clock is read once a pass: the page's clock is a call out of the
+    // program, and a show charges thousands of times a second.
+    while (due_ - t > SleepAhead) {
         service();
         backend_.sleepUntil(std::min(due_, now() + SleepSlice));
+        t = now();
     }
 }
 

@@ -85,7 +85,8 @@ starvello.press = function (key) {
 
 // --- screen --------------------------------------------------------------
 
-starvello.show = function (rgba, width, height) {
+// Rows of the picture from `top` down, as RGBA bytes: the canvas keeps the rest.
+starvello.show = function (rgba, width, height, top) {
   var canvas = Module['canvas'];
   if (!canvas) return;
   if (canvas.width != width || canvas.height != height) {
@@ -96,7 +97,7 @@ starvello.show = function (rgba, width, height) {
   // Desynchronized: the canvas reaches the screen without the page's frame
   // being painted again, which costs several times the drawing.
   if (!starvello.canvasContext) starvello.canvasContext = canvas.getContext('2d', { desynchronized: true });
-  starvello.canvasContext.putImageData(new ImageData(rgba, width, height), 0, 0);
+  starvello.canvasContext.putImageData(new ImageData(rgba, width, rgba.length / (4 * width)), 0, top);
 };
 
 // --- sound ---------------------------------------------------------------
@@ -126,8 +127,7 @@ starvello.startAudio = function () {
 starvello.play = function (samples, when) {
   var audio = starvello.audio;
   var buffer = audio.context.createBuffer(1, samples.length, starvello.sampleRate);
-  var data = buffer.getChannelData(0);
-  for (var i = 0; i < samples.length; i++) data[i] = samples[i] / 32768;
+  buffer.copyToChannel(samples, 0);
   var source = audio.context.createBufferSource();
   source.buffer = buffer;
   source.connect(audio.gain);

@@ -21,9 +21,9 @@ EM_JS(void, sv_web_audio_rate, (int rate), {
     if (program.audioWanted) program.startAudio();
 });
 
-// Plays `count` samples (16-bit, at that rate) at the context's time `when`.
-EM_JS(void, sv_web_audio_play, (const std::int16_t* samples, int count, double when),
-      { Module['starvello'].play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), when); });
+// Plays `count` samples (-1 to 1, at that rate) at the context's time `when`.
+EM_JS(void, sv_web_audio_play, (const float* samples, int count, double when),
+      { Module['starvello'].play(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), when); });
 
 }  // namespace
 
@@ -54,7 +54,11 @@ void AudioOut::feed(Sound& sound, double now) {
     if (plan.count > 0) {
         buffer_.resize(static_cast<std::size_t>(plan.count));
         sound.render(plan.from, buffer_);
-        sv_web_audio_play(buffer_.data(), static_cast<int>(plan.count), base_ + static_cast<double>(end_) / Rate);
+        // Web Audio's samples are floats: converted here, where it is quick.
+        floats_.resize(buffer_.size());
+        std::transform(buffer_.begin(), buffer_.end(), floats_.begin(),
+                       [](std::int16_t s) { return static_cast<float>(s) / 32768; });
+        sv_web_audio_play(floats_.data(), static_cast<int>(plan.count), base_ + static_cast<double>(end_) / Rate);
         end_ += plan.count;
     }
     next_ = plan.from + plan.count;

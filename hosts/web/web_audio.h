@@ -30,6 +30,7 @@ private:
     double base_ = 0;        // the audio context's time where the queue's count starts
     std::int64_t end_ = 0;   // samples from there to where the queued sound ends
     std::vector<std::int16_t> buffer_;
+    std::vector<float> floats_;
 };
 
 }  // namespace sv::web

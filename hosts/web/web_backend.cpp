@@ -14,10 +14,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,8 +45,12 @@ EM_JS(int, sv_web_next_key, (char* buffer, int size), {
     return stringToUTF8(keys.shift(), buffer, size);
 });
 
-EM_JS(void, sv_web_show, (const std::uint8_t* rgba, int width, int height),
-      { Module['starvello'].show(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height); });
+// Puts rows [top, top + rows) of a width x height picture (a canvas word a
+// pixel) on the canvas; the rest of it is there already.
+EM_JS(void, sv_web_show, (const std::uint32_t* words, int width, int height, int top, int rows), {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, words + top * width * 4, width * rows * 4);
+    Module['starvello'].show(bytes, width, height, top);
+});
 
 EM_JS(bool, sv_web_slept_hidden, (), { return Module['starvello'].sleptHidden; });
 
@@ -69,16 +75,39 @@ namespace sv::web {
 
 namespace {
 
-// `rgba` is the buffer the pixels are converted in, kept from frame to frame.
-void putOnCanvas(const RgbImage& image, std::vector<std::uint8_t>& rgba) {
-    rgba.resize(image.pixels.size() * 4);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        // 0xRRGGBB as the bytes R, G, B, 255: one word, wasm being little-endian.
-        std::uint32_t p = image.pixels[i];
-        std::uint32_t word = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
-        std::memcpy(rgba.data() + i * 4, &word, sizeof word);
+// 0xRRGGBB as the canvas's bytes R, G, B, 255: one word, wasm being little-endian.
+constexpr std::uint32_t canvasWord(std::uint32_t rgb) {
+    return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
+}
+
+// What the canvas shows, a canvas word a pixel.
+struct Canvas {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> words;
+};
+
+// Puts `image` on the canvas unless the canvas shows it already.
+void putOnCanvas(const RgbImage& image, Canvas& canvas) {
+    std::vector<std::uint32_t> words(image.pixels.size());
+    std::transform(image.pixels.begin(), image.pixels.end(), words.begin(), canvasWord);
+    if (image.width == canvas.width && image.height == canvas.height && words == canvas.words) return;
+    canvas = {image.width, image.height, std::move(words)};
+    sv_web_show(canvas.words.data(), canvas.width, canvas.height, 0, canvas.height);
+}
+
+// Whether row `y` of two graphics screens' pixels is the same, compared eight
+// pixels at a time.
+bool sameRow(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, int y) {
+    static_assert(Screen::Width % 8 == 0);
+    const std::size_t from = static_cast<std::size_t>(y) * Screen::Width;
+    for (std::size_t i = from; i < from + Screen::Width; i += 8) {
+        std::uint64_t x, z;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&z, b.data() + i, 8);
+        if (x != z) return false;
     }
-    sv_web_show(rgba.data(), image.width, image.height);
+    return true;
 }
 
 class WebBackend final : public Backend {
@@ -86,7 +115,10 @@ public:
     explicit WebBackend(std::function<bool()> unsaved)
         : start_(emscripten_get_now()), startOfDay_(sv_web_seconds_since_midnight()), unsaved_(std::move(unsaved)) {}
 
-    double now() override { return (emscripten_get_now() - start_) / 1000; }
+    double now() override {
+        read_ = (emscripten_get_now() - start_) / 1000;
+        return read_;
+    }
     double startOfDay() override { return startOfDay_; }
     // What the waits below sleep past the due time, and what the browser's
     // timers add now and then (a frame being painted, a busy page), is made
@@ -116,8 +148,11 @@ public:
         }
     }
 
+    // The machine reads the clock at each service, just before it presents
+    // and feeds the sound: that reading serves both (the clock is a call out
+    // of the program, and a show services thousands of times a second).
     void present(const Screen& screen) override {
-        double t = now();
+        double t = read_;
         if (t < nextFrame_) return;
         nextFrame_ = t + FrameInterval;
         show(screen, blinkVisibleAt(t));
@@ -129,7 +164,7 @@ public:
     // frame.
     void feedAudio(Sound& sound) override {
         constexpr double FeedInterval = static_cast<double>(AudioOut::Latency) / Sound::SampleRate / 4;
-        double t = now();
+        double t = read_;
         if (t < nextFeed_) return;
         nextFeed_ = t + FeedInterval;
         audio_.feed(sound, t);
@@ -197,14 +232,13 @@ private:
     // Puts the screen on the canvas when it looks different from what is
     // there, and its text in the page's live region when that has changed.
     void show(const Screen& screen, bool blinkOn) {
-        bool same = shownScreen_ && samePicture(*shownScreen_, screen);
-        if (!same || blinkOn != shownBlink_) {
-            RgbImage image = screen.render(blinkOn);
-            if (image.width != shownWidth_ || image.pixels != shown_) {
-                putOnCanvas(image, rgba_);
-                shownWidth_ = image.width;
-                shown_ = std::move(image.pixels);
-            }
+        bool same = false;
+        if (shownScreen_ && screen.isGraphics() && shownScreen_->isGraphics() &&
+            screen.palette() == shownScreen_->palette() && screen.background() == shownScreen_->background()) {
+            same = updateGraphics(screen);
+        } else {
+            same = shownScreen_ && samePicture(*shownScreen_, screen);
+            if (!same || blinkOn != shownBlink_) putOnCanvas(screen.render(blinkOn), canvas_);
             shownBlink_ = blinkOn;
         }
         if (same && screen.description() == shownScreen_->description()) return;
@@ -221,8 +255,28 @@ private:
         sv_web_screen_text(joined.c_str());
     }
 
+    // A graphics screen after one in the same colours: only the rows that
+    // changed since are converted and put on the canvas (a firework changes
+    // a few). Whether none did.
+    bool updateGraphics(const Screen& screen) {
+        const auto before = shownScreen_->pixels(), after = screen.pixels();
+        int top = 0, bottom = Screen::Height;
+        while (top < bottom && sameRow(before, after, top)) ++top;
+        if (top == bottom) return true;
+        while (sameRow(before, after, bottom - 1)) --bottom;
+        std::array<std::uint32_t, 4> words{};
+        for (int c = 0; c < 4; ++c)
+            words[static_cast<std::size_t>(c)] = canvasWord(graphicsRgb(screen.palette(), screen.background(), c));
+        const auto from = static_cast<std::size_t>(top) * Screen::Width;
+        const auto to = static_cast<std::size_t>(bottom) * Screen::Width;
+        for (std::size_t i = from; i < to; ++i) canvas_.words[i] = words[after[i] & 3];
+        sv_web_show(canvas_.words.data(), canvas_.width, canvas_.height, top, bottom - top);
+        return false;
+    }
+
     double start_;
     double startOfDay_;
+    double read_ = 0;  // the clock's last reading
     double nextFrame_ = 0;
     double nextFeed_ = 0;
     double catchUp_ = CatchUp;
@@ -233,9 +287,7 @@ private:
     AudioOut audio_;
     std::optional<Screen> shownScreen_;  // what the canvas shows, as the screen was
     bool shownBlink_ = false;
-    std::vector<std::uint32_t> shown_;
-    int shownWidth_ = 0;
-    std::vector<std::uint8_t> rgba_;
+    Canvas canvas_;
     ScreenText shownText_;
 };
 
@@ -246,8 +298,8 @@ std::unique_ptr<Backend> makeBackend(std::function<bool()> unsaved) {
 }
 
 void programEnded(const Screen& screen, const std::string& program) {
-    std::vector<std::uint8_t> rgba;
-    putOnCanvas(screen.render(true), rgba);  // blank after the boss key
+    Canvas canvas;
+    putOnCanvas(screen.render(true), canvas);  // blank after the boss key
     sv_web_ended(program.c_str(), "");
 }
 
