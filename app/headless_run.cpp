@@ -92,7 +92,13 @@ std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, 
     // The plan takes a run of its own: only the video and {at S} use it.
     const bool timed = std::any_of(user.begin(), user.end(),
                                    [](const ScriptItem& item) { return item.timing == ScriptItem::Timing::At; });
-    if (!o.video.empty() || timed) plan = planShow(script, files, o.headlessOptions, FadeSeconds);
+    if (o.workerPart) {
+        // A worker's video is the one the export found.
+        plan.start = o.workerPart->from;
+        plan.end = o.workerPart->to;
+    } else if (!o.video.empty() || timed) {
+        plan = planShow(script, files, o.headlessOptions, FadeSeconds);
+    }
     // {at S} counts from the video's start; a time the script would only
     // reach once the show has begun is refused, not moved.
     const double start = plan.start > 0 ? static_cast<double>(plan.start) / RunRecorder::FramesPerSecond : 0;

@@ -182,9 +182,11 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
     // A worker for the sound (with the poster), first, then the pictures'.
     std::vector<Worker> workers;
     const std::string soundName = "sound.mp4", soundFile = dir + "/" + soundName;
-    workers.push_back({partArgument({soundName, true}), soundFile, {workerFile(soundName)}, soundFile + ".err"});
+    const std::int64_t from = job.join.from, to = job.join.from + job.join.frames;
+    workers.push_back(
+        {partArgument({soundName, true, 1, from, to}), soundFile, {workerFile(soundName)}, soundFile + ".err"});
     for (int k = 0; k < job.plan.workers; ++k) {
-        const PartArgument part{std::to_string(k) + ".mkv", false, job.plan.threads};
+        const PartArgument part{std::to_string(k) + ".mkv", false, job.plan.threads, from, to};
         const std::string file = dir + "/" + part.file;
         workers.push_back({partArgument(part), file, {workerFile(part.file)}, file + ".err"});
     }

@@ -15,7 +15,8 @@
 namespace sv {
 
 std::string partArgument(const PartArgument& a) {
-    return a.sound ? "sound:" + a.file : "queue:" + std::to_string(a.threads) + ":" + a.file;
+    const std::string frames = std::to_string(a.from) + ":" + std::to_string(a.to) + ":";
+    return a.sound ? "sound:" + frames + a.file : "queue:" + std::to_string(a.threads) + ":" + frames + a.file;
 }
 
 namespace {
@@ -48,6 +49,10 @@ std::optional<PartArgument> parsePartArgument(std::string_view text) {
         if (!threads || *threads < 1 || *threads > 1024) return std::nullopt;
         a.threads = static_cast<int>(*threads);
     }
+    auto from = field(text), to = field(text);
+    if (!from || !to || *from >= *to) return std::nullopt;
+    a.from = *from;
+    a.to = *to;
     a.file = text;
     if (!oneName(a.file)) return std::nullopt;
     return a;

@@ -1,13 +1,16 @@
 // A worker's part of a video export (app/video_workers.h) as one word, and
-// back: "queue:THREADS:FILE" for a worker that encodes pictures, the
-// stretches it takes from the export's queue as it goes, or "sound:FILE" for
-// the one that encodes the sound; FILE is a name in the export's folder of
-// parts. The export hands it to the worker in the environment, with the
-// folder, the queue and the progress pipe as descriptors.
+// back: "queue:THREADS:FROM:TO:FILE" for a worker that encodes pictures, the
+// stretches it takes from the export's queue as it goes, or
+// "sound:FROM:TO:FILE" for the one that encodes the sound; FROM and TO are
+// the grid frames of the run the video holds, as the export found them, and
+// FILE is a name in the export's folder of parts. The export hands it to the
+// worker in the environment, with the folder, the queue and the progress
+// pipe as descriptors.
 #pragma once
 
 #include "video/video_writer.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,9 @@ struct PartArgument {
     std::string file;    // the part it writes
     bool sound = false;  // the sound, or pictures
     int threads = 1;     // the pictures' encoder threads
+    // The video's grid frames of the run, [from, to): the worker need not
+    // run the show once more to find them.
+    std::int64_t from = 0, to = 0;
 };
 
 std::string partArgument(const PartArgument& part);

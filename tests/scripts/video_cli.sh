@@ -132,11 +132,11 @@ no_video_left "a worker killed"
 # export's descriptors (its progress pipe, its folder of parts held locked).
 echo precious > victim.txt
 check "--video-part" 2 "unknown option --video-part" \
-    "$bin" --headless --show demo --video x.mp4 "${small[@]}" --video-workers 1 --video-part queue:1:victim.txt
+    "$bin" --headless --show demo --video x.mp4 "${small[@]}" --video-workers 1 --video-part queue:1:0:600:victim.txt
 check "a worker's part, no export" 2 "is for the workers an export starts" \
-    env STARVELLO_VIDEO_PART=queue:1:victim.txt "$bin" --headless --show demo --video x.mp4 "${small[@]}"
+    env STARVELLO_VIDEO_PART=queue:1:0:600:victim.txt "$bin" --headless --show demo --video x.mp4 "${small[@]}"
 check "a worker's part, a folder of one's own" 2 "is for the workers an export starts" \
-    bash -c 'STARVELLO_VIDEO_PART=sound:victim.txt exec "$0" --headless --show example --video x.mp4 3< <(:) 4<.' \
+    bash -c 'STARVELLO_VIDEO_PART=sound:0:600:victim.txt exec "$0" --headless --show example --video x.mp4 3< <(:) 4<.' \
     "$bin"
 [ "$(cat victim.txt)" = precious ] || fail "a worker's part wrote over victim.txt"
 no_video_left "a worker's part"
