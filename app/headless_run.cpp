@@ -53,7 +53,7 @@ void keepToThePart(Options& o, const PartArgument& part) {
     o.headlessOptions.notesFile.clear();
     o.headlessOptions.audioFile.clear();
     o.traceFile.clear();
-    o.poster = !part.sound.empty() && !o.poster.empty() ? part.sound + ".png" : "";
+    o.poster = part.sound && !o.poster.empty() ? part.file + ".png" : "";
     std::signal(SIGPIPE, SIG_IGN);  // the progress pipe's reader gone: a write error, not death
 }
 
@@ -92,7 +92,13 @@ std::vector<ScriptItem> showRun(const Options& o, std::vector<ScriptItem> user, 
     // The plan takes a run of its own: only the video and {at S} use it.
     const bool timed = std::any_of(user.begin(), user.end(),
                                    [](const ScriptItem& item) { return item.timing == ScriptItem::Timing::At; });
-    if (!o.video.empty() || timed) plan = planShow(script, files, o.headlessOptions, FadeSeconds);
+    if (o.workerPart) {
+        // A worker's video is the one the export found.
+        plan.start = o.workerPart->from;
+        plan.end = o.workerPart->to;
+    } else if (!o.video.empty() || timed) {
+        plan = planShow(script, files, o.headlessOptions, FadeSeconds);
+    }
     // {at S} counts from the video's start; a time the script would only
     // reach once the show has begun is refused, not moved.
     const double start = plan.start > 0 ? static_cast<double>(plan.start) / RunRecorder::FramesPerSecond : 0;

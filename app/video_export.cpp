@@ -73,35 +73,18 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
     std::span<const float> changes(plan.changes);
     changes = changes.subspan(std::min<std::size_t>(changes.size(), static_cast<std::size_t>(settings.from)));
     const int memoryWorkers = workersForMemory(o.videoSize, availableMemory());
-    const double sound = soundWork(o.videoSize, frames);
-    const SegmentPlan segments =
-        frames > 0 && !o.keysGiven && !part
-            ? planSegments(frames, usableCores(), o.videoWorkers, changes, memoryWorkers, sound)
-            : SegmentPlan{};
+    const SegmentPlan segments = frames > 0 && !o.keysGiven && !part
+                                     ? planSegments(frames, usableCores(), o.videoWorkers, changes, memoryWorkers)
+                                     : SegmentPlan{};
     if (part) {
-        // A worker: its stretch of the pictures, and perhaps the sound
-        // (with the poster, which looks at every picture) beside it.
-        settings.part = part->part;
+        // A worker: the pictures of the stretches it takes from the queue,
+        // or the sound (with the poster, which looks at every picture).
+        settings.part = VideoPart{part->file, part->sound, part->sound ? nullptr : takeQueuedStretch};
         settings.threads = part->threads;
-        settings.poster = false;
-        settings.progress = [part](double, std::int64_t n) {
-            if (n % 30 == 0 || n == part->part.end)
-                reportWorkerProgress(
-                    std::clamp(n - part->part.first, std::int64_t{0}, part->part.end - part->part.first));
-        };
-        if (!part->sound.empty()) {
-            VideoSettings heard = settings;
-            heard.part = VideoPart{part->sound, 0, 0, true};
-            heard.threads = 1;  // its picture encoder is never fed
-            heard.poster = !o.poster.empty();
-            heard.progress = nullptr;
-            try {
-                soundWriter_ = std::make_unique<VideoWriter>(std::move(heard));
-            } catch (const VideoError& e) {
-                fail(e.what());
-            }
-        }
-    } else if (segments.workers() > 1 && roomForParts(o, frames)) {
+        settings.poster = part->sound && !o.poster.empty();
+        settings.progress = nullptr;
+        if (!part->sound) settings.progress = [](double, std::int64_t n) { reportWorkerProgress(n); };
+    } else if (segments.workers > 1 && roomForParts(o, frames)) {
         WorkerExport job;
         job.path = o.video;
         job.poster = o.poster;
@@ -124,14 +107,14 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
             }
             error = exportInWorkers(job, *progress_, interrupted, &started);
             const int workers = started;
-            if (started < 0 || workers >= job.plan.workers()) break;
+            if (started < 0 || workers >= job.plan.workers) break;
             if (workers < 2) {
                 std::cerr << "starvello: too few processes for workers (ulimit -u): one encoder\n";
                 oneEncoder = true;
                 break;
             }
             std::cerr << "starvello: processes for " << workers << " workers only (ulimit -u)\n";
-            job.plan = planSegments(frames, usableCores(), workers, changes, 0, sound);
+            job.plan = planSegments(frames, usableCores(), workers, changes);
         }
         if (!oneEncoder) {
             progress_->done();
@@ -151,12 +134,6 @@ VideoExport::VideoExport(const Options& o, const ShowPlan& plan, bool fromShow, 
     } catch (const VideoError& e) {
         fail(e.what());
     }
-    if (soundWriter_) both_ = std::make_unique<BothRecorders>(*writer_, *soundWriter_);
-}
-
-RunRecorder* VideoExport::recorder() {
-    if (both_) return both_.get();
-    return writer_.get();
 }
 
 void VideoExport::done() {
@@ -165,9 +142,7 @@ void VideoExport::done() {
 
 int VideoExport::abandon(const std::string& why) {
     done();
-    both_.reset();
     writer_.reset();  // its temporary file goes with it
-    soundWriter_.reset();
     if (!why.empty()) std::cerr << "starvello: " << why << "; the unfinished video was removed\n";
     return 1;
 }
@@ -175,9 +150,7 @@ int VideoExport::abandon(const std::string& why) {
 void VideoExport::finish() {
     if (!writer_) return;
     writer_->finish();
-    if (soundWriter_) soundWriter_->finish();
-    const VideoWriter& posters = soundWriter_ ? *soundWriter_ : *writer_;
-    if (!poster_.empty() && !writePng(poster_, posters.poster())) fail("cannot write the poster " + poster_, 1);
+    if (!poster_.empty() && !writePng(poster_, writer_->poster())) fail("cannot write the poster " + poster_, 1);
 }
 
 }  // namespace sv

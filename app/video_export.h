@@ -35,7 +35,7 @@ public:
     // Set when the workers failed: the run ends with it.
     std::optional<int> status() const { return status_; }
     // The recorder the run feeds, or null.
-    RunRecorder* recorder();
+    RunRecorder* recorder() { return writer_.get(); }
     bool recording() const { return writer_ != nullptr; }
     // Whether the run was cut short before the video's end.
     bool cutShort() const { return writer_ && !writer_->complete(); }
@@ -50,29 +50,8 @@ public:
     void finish();
 
 private:
-    // A worker's two writers, fed the same run.
-    struct BothRecorders : RunRecorder {
-        BothRecorders(RunRecorder& first, RunRecorder& second) : a(first), b(second) {}
-        void frame(std::int64_t index, const Screen& screen) override {
-            a.frame(index, screen);
-            b.frame(index, screen);
-        }
-        void audio(std::span<const std::int16_t> samples) override {
-            a.audio(samples);
-            b.audio(samples);
-        }
-        bool hearsSound() const override { return a.hearsSound() || b.hearsSound(); }
-        void end(double seconds, const Screen& screen) override {
-            a.end(seconds, screen);
-            b.end(seconds, screen);
-        }
-        RunRecorder &a, &b;
-    };
-
     std::unique_ptr<ExportProgress> progress_;
     std::unique_ptr<VideoWriter> writer_;
-    std::unique_ptr<VideoWriter> soundWriter_;  // a worker's that encodes the sound beside its pictures
-    std::unique_ptr<BothRecorders> both_;
     std::string poster_;  // still to write after the run
     std::optional<int> status_;
 };

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,8 +37,9 @@ struct Worker {
 
 // This program again, never through a shell: stdin and stdout on
 // /dev/null, stderr into a file, the progress pipe on WorkerProgressFd, the
-// folder on WorkerFolderFd and the part in the environment.
-bool spawn(Worker& w, const WorkerExport& job) {
+// folder on WorkerFolderFd, the queue on WorkerQueueFd and the part in the
+// environment.
+bool spawn(Worker& w, const WorkerExport& job, int queue) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     std::vector<std::string> args{job.program};
@@ -59,6 +61,7 @@ bool spawn(Worker& w, const WorkerExport& job) {
     posix_spawn_file_actions_addopen(&actions, 2, w.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, fds[1], WorkerProgressFd);
     posix_spawn_file_actions_adddup2(&actions, job.folder.lock, WorkerFolderFd);
+    posix_spawn_file_actions_adddup2(&actions, queue, WorkerQueueFd);
     // /proc/self/exe: the very program running, even if its file has been
     // replaced since.
     const int code = posix_spawn(&w.pid, "/proc/self/exe", &actions, nullptr, argv.data(), env.data());
@@ -176,27 +179,49 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
         }
     } removeFolder{dir, job.folder.lock};
 
-    // Each worker a stretch of the pictures, the first one the sound too.
+    // A worker for the sound (with the poster), first, then the pictures'.
     std::vector<Worker> workers;
-    std::vector<std::string> videoParts;
     const std::string soundName = "sound.mp4", soundFile = dir + "/" + soundName;
-    for (int k = 0; k < job.plan.workers(); ++k) {
-        PartArgument part{{std::to_string(k) + ".mkv", job.plan.starts[static_cast<std::size_t>(k)],
-                           job.plan.end(k, job.join.frames), false},
-                          job.plan.threads,
-                          k == 0 ? soundName : ""};
-        const std::string file = dir + "/" + part.part.file;
-        videoParts.push_back(file);
-        std::vector<std::string> shown{workerFile(part.part.file)};
-        if (k == 0) shown.push_back(workerFile(soundName));
-        workers.push_back({partArgument(part), file, std::move(shown), file + ".err"});
+    const std::int64_t from = job.join.from, to = job.join.from + job.join.frames;
+    workers.push_back(
+        {partArgument({soundName, true, 1, from, to}), soundFile, {workerFile(soundName)}, soundFile + ".err"});
+    for (int k = 0; k < job.plan.workers; ++k) {
+        const PartArgument part{std::to_string(k) + ".mkv", false, job.plan.threads, from, to};
+        const std::string file = dir + "/" + part.file;
+        workers.push_back({partArgument(part), file, {workerFile(part.file)}, file + ".err"});
     }
 
+    // The queue: a pipe holding every stretch, each whole, so that each read
+    // of one takes one; empty, it reads as its end.
+    int queue[2];
+    if (pipe2(queue, O_CLOEXEC) != 0)
+        return "cannot write the video " + job.path + ": cannot start the workers: " + std::strerror(errno);
+    std::vector<FrameStretch> stretches;
+    for (int k = 0; k < job.plan.stretches(); ++k)
+        stretches.push_back({job.plan.starts[static_cast<std::size_t>(k)], job.plan.end(k, job.join.frames)});
+    // Written without waiting: a pipe smaller than the stretches (a user
+    // over the pipe quota gets a page) fails the export, never hangs it.
+    const auto bytes = static_cast<ssize_t>(stretches.size() * sizeof(FrameStretch));
+    const bool filled = fcntl(queue[1], F_SETFL, O_NONBLOCK) == 0 &&
+                        write(queue[1], stretches.data(), static_cast<std::size_t>(bytes)) == bytes;
+    close(queue[1]);
+    // Above the descriptors a worker is given, as the folder's.
+    const int reading = fcntl(queue[0], F_DUPFD_CLOEXEC, 10);
+    close(queue[0]);
+    struct CloseQueue {
+        int fd;
+        ~CloseQueue() {
+            if (fd >= 0) close(fd);
+        }
+    } closeQueue{reading};
+    if (!filled || reading < 0)
+        return "cannot write the video " + job.path + ": cannot start the workers: " + std::strerror(errno);
+
     for (std::size_t k = 0; k < workers.size(); ++k) {
-        if (!spawn(workers[k], job)) {
+        if (!spawn(workers[k], job, reading)) {
             const int why = errno;
             error = "cannot write the video " + job.path + ": cannot start a worker: " + std::strerror(why);
-            if (why == EAGAIN && started) *started = static_cast<int>(k);
+            if (why == EAGAIN && started) *started = std::max(0, static_cast<int>(k) - 1);  // the sound's first
             stopAll(workers);
             return error;
         }
@@ -227,11 +252,16 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
         if (fds.empty()) usleep(10000);  // pipes closed: the last workers are ending
     }
 
+    // A worker that found the queue empty holds no pictures: its part has
+    // none to read (the join still finds every frame held once, or fails).
+    std::vector<std::string> held;
+    for (std::size_t k = 1; k < workers.size(); ++k)
+        if (workers[k].frames > 0) held.push_back(workers[k].file);
     JoinSettings join = job.join;
     join.name = job.path;
     join.output = dir + "/joined" + (join.format == VideoFormat::Mp4 ? ".mp4" : ".webm");
     try {
-        joinParts(join, videoParts, soundFile);
+        joinParts(join, held, soundFile);
     } catch (const VideoError& e) {
         return e.what();
     }
@@ -253,6 +283,18 @@ void reportWorkerProgress(std::int64_t frames) {
         // The export that started this worker is gone: so is its part.
         throw VideoError("the export stopped");
     }
+}
+
+std::optional<FrameStretch> takeQueuedStretch() {
+    FrameStretch s;
+    ssize_t n;
+    while ((n = read(WorkerQueueFd, &s, sizeof s)) < 0 && errno == EINTR) {
+    }
+    if (n == 0) return std::nullopt;
+    // Each stretch was written whole, and a read of a pipe takes whole what it holds.
+    if (n != static_cast<ssize_t>(sizeof s) || s.first < 0 || s.first >= s.end)
+        throw VideoError("the export's queue holds no stretch");
+    return s;
 }
 
 }  // namespace sv

@@ -1,8 +1,11 @@
 // The export in segments (video/segments.h) as processes: this
-// program run again once per part, with the same command line, each handed
+// program run again once per worker, with the same command line, each handed
 // its part (app/worker_part.h) and writing it into a folder beside the
-// video; then the join, and the video renamed into place. A failing
-// worker, or SIGINT or SIGTERM, stops them all and removes the folder.
+// video. One worker encodes the sound; the others the pictures, the
+// stretches they take from a queue in order, each the next one as soon as it
+// is done with one, so that a slower core takes fewer. Then the join,
+// and the video renamed into place. A failing worker, or SIGINT or SIGTERM,
+// stops them all and removes the folder.
 #pragma once
 
 #include "video/export_progress.h"
@@ -36,12 +39,16 @@ struct WorkerExport {
 // Runs the workers and the join. Returns an empty string, or what failed
 // (nothing is then left behind). `interrupted` is polled while waiting.
 // When a worker could not start for want of processes (EAGAIN: `ulimit -u`),
-// `*started` is set to how many could.
+// `*started` is set to how many of the pictures' workers could.
 std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
                             const volatile std::sig_atomic_t& interrupted, int* started = nullptr);
 
 // In a worker: reports `frames` of its part done, as one std::int64_t on
 // WorkerProgressFd (nothing when not run as one).
 void reportWorkerProgress(std::int64_t frames);
+
+// In a worker: the next stretch from the export's queue (WorkerQueueFd), or
+// nothing once it is empty. Throws VideoError when the queue holds no stretch.
+std::optional<FrameStretch> takeQueuedStretch();
 
 }  // namespace sv

@@ -15,10 +15,8 @@
 namespace sv {
 
 std::string partArgument(const PartArgument& a) {
-    const std::string range =
-        std::to_string(a.part.first) + ":" + std::to_string(a.part.end) + ":" + std::to_string(a.threads) + ":";
-    if (a.sound.empty()) return "video:" + range + a.part.file;
-    return "video+sound:" + range + a.sound + ":" + a.part.file;
+    const std::string frames = std::to_string(a.from) + ":" + std::to_string(a.to) + ":";
+    return a.sound ? "sound:" + frames + a.file : "queue:" + std::to_string(a.threads) + ":" + frames + a.file;
 }
 
 namespace {
@@ -43,23 +41,20 @@ bool oneName(std::string_view file) {
 
 std::optional<PartArgument> parsePartArgument(std::string_view text) {
     PartArgument a;
-    const bool sound = text.starts_with("video+sound:");
-    if (!sound && !text.starts_with("video:")) return std::nullopt;
-    text.remove_prefix(sound ? 12 : 6);
-    auto first = field(text), end = field(text), threads = field(text);
-    if (!first || !end || !threads || *first >= *end || *threads > 1024) return std::nullopt;
-    a.part.first = *first;
-    a.part.end = *end;
-    a.threads = static_cast<int>(*threads);
-    if (sound) {
-        const auto colon = text.find(':');
-        if (colon == std::string_view::npos) return std::nullopt;
-        a.sound = text.substr(0, colon);
-        text.remove_prefix(colon + 1);
-        if (!oneName(a.sound)) return std::nullopt;
+    a.sound = text.starts_with("sound:");
+    if (!a.sound && !text.starts_with("queue:")) return std::nullopt;
+    text.remove_prefix(6);
+    if (!a.sound) {
+        auto threads = field(text);
+        if (!threads || *threads < 1 || *threads > 1024) return std::nullopt;
+        a.threads = static_cast<int>(*threads);
     }
-    a.part.file = text;
-    if (!oneName(a.part.file) || a.part.file == a.sound) return std::nullopt;
+    auto from = field(text), to = field(text);
+    if (!from || !to || *from >= *to) return std::nullopt;
+    a.from = *from;
+    a.to = *to;
+    a.file = text;
+    if (!oneName(a.file)) return std::nullopt;
     return a;
 }
 
@@ -89,12 +84,14 @@ std::optional<PartArgument> workerPart() {
     if (!text) return std::nullopt;
     auto part = parsePartArgument(text);
     if (!part) fail(std::string(WorkerPartVariable) + ": not a part of a video");
-    struct stat pipe {};
-    if (fstat(WorkerProgressFd, &pipe) != 0 || !S_ISFIFO(pipe.st_mode) || !lockedFolder(WorkerFolderFd))
+    auto isPipe = [](int fd) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    if (!isPipe(WorkerProgressFd) || (!part->sound && !isPipe(WorkerQueueFd)) || !lockedFolder(WorkerFolderFd))
         fail(std::string(WorkerPartVariable) + " is for the workers an export starts, and this is none");
     unsetenv(WorkerPartVariable);
-    part->part.file = workerFile(part->part.file);
-    if (!part->sound.empty()) part->sound = workerFile(part->sound);
+    part->file = workerFile(part->file);
     return part;
 }
 

@@ -42,16 +42,8 @@ std::vector<double> frameWork(std::span<const float> changes, std::int64_t frame
 
 }  // namespace
 
-double soundWork(VideoSize size, std::int64_t frames) {
-    // About 0.75 CPU-s more for the demo's 10,479 frames in the first
-    // worker (its CPU against the others', 15 workers), against 3.6 ms a
-    // picture at 1600x1200; a picture's encoding takes about its pixels' time.
-    const double pixels = std::max(1.0, static_cast<double>(size.width) * size.height);
-    return 0.02 * (1600.0 * 1200 / pixels) * static_cast<double>(std::max<std::int64_t>(0, frames));
-}
-
-SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes, int memoryWorkers,
-                         double sound) {
+SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes,
+                         int memoryWorkers) {
     // Measured on 15 quiet cores, the demo at 1600x1200: one worker of one
     // thread per core exports at 17x real time, workers of 3 threads at 14x
     // (x264's threads gain little on this content, and the replays and the
@@ -66,42 +58,51 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
     const std::int64_t fit = std::max<std::int64_t>(1, frames / MinStretchFrames);
     workers = static_cast<int>(std::min<std::int64_t>(workers, fit));
     SegmentPlan plan;
+    plan.workers = workers;
     plan.threads = std::max(1, cores / workers);
-    if ((changes.empty() && sound <= 0) || workers == 1) {
-        for (int k = 0; k < workers; ++k) plan.starts.push_back(frames * k / workers);
-        return plan;
-    }
-    // Cut where the work done so far reaches each worker's share, the
-    // first worker's sound counted in, keeping every stretch at least half
-    // the shortest worth a worker.
+    if (workers == 1) return plan;
+
     const std::vector<double> work = frameWork(changes, frames);
     std::vector<double> before(work.size() + 1, 0.0);  // the work of the frames before each
     for (std::size_t i = 0; i < work.size(); ++i) before[i + 1] = before[i] + work[i];
-    sound = std::max(0.0, sound);
-    const double total = sound + before.back();
-    const std::int64_t shortest = MinStretchFrames / 2;
-    plan.starts.push_back(0);
-    for (std::int64_t i = 0; i < frames && plan.workers() < workers; ++i) {
-        const std::int64_t next = i + 1, left = workers - plan.workers();
-        if (sound + before[static_cast<std::size_t>(next)] >= total * plan.workers() / workers &&
-            next - plan.starts.back() >= shortest && frames - next >= shortest * left)
-            plan.starts.push_back(next);
+    const double total = before.back();
+    // Guided scheduling: a stretch of most of a share for each worker, then
+    // each the rest over the workers, down to a twentieth of a share. In a
+    // model of cores 10 % apart, the last worker then ends about 3 % after
+    // an even share, against 10 % with a stretch a worker.
+    constexpr double FirstShare = 0.9;
+    const double share = total / workers;
+    std::vector<double> cuts;
+    for (int k = 1; k <= workers; ++k) cuts.push_back(k * FirstShare * share);
+    while (cuts.back() < total) cuts.push_back(cuts.back() + std::max((total - cuts.back()) / workers, share / 20));
+    cuts.pop_back();  // the last stretch ends with the video
+
+    // Each cut at the first frame past its work, no stretch shorter than a
+    // second.
+    plan.starts = {0};
+    std::size_t i = 0;
+    for (double cut : cuts) {
+        const std::int64_t least = plan.starts.back() + MinPieceFrames;
+        while (i < work.size() && before[i] < cut) ++i;
+        const std::int64_t at = std::max<std::int64_t>(static_cast<std::int64_t>(i), least);
+        if (at > frames - MinPieceFrames) break;
+        plan.starts.push_back(at);
     }
     // Each cut is a key frame, coded whole: moved up to a second, to where
     // the picture changes most (where the single encoder would code much
     // of it afresh too), rather than into a still that would keep the key
     // frame's coding for as long as it lasts; but only over frames that
     // move little work from one stretch to the next (stills, mostly).
-    auto change = [&](std::int64_t i) {
-        return i < static_cast<std::int64_t>(changes.size()) ? changes[static_cast<std::size_t>(i)] : 0.0f;
+    auto change = [&](std::int64_t f) {
+        return f < static_cast<std::int64_t>(changes.size()) ? changes[static_cast<std::size_t>(f)] : 0.0f;
     };
-    const double slack = 0.01 * total / workers;
+    const double slack = 0.01 * share;
     constexpr std::int64_t Reach = RunRecorder::FramesPerSecond;
     for (std::size_t k = 1; k < plan.starts.size(); ++k) {
         const std::int64_t cut = plan.starts[k];
-        const std::int64_t low = std::max(cut - Reach, plan.starts[k - 1] + shortest);
+        const std::int64_t low = std::max(cut - Reach, plan.starts[k - 1] + MinPieceFrames);
         const std::int64_t next = k + 1 < plan.starts.size() ? plan.starts[k + 1] : frames;
-        const std::int64_t high = std::min(cut + Reach, next - shortest);
+        const std::int64_t high = std::min(cut + Reach, next - MinPieceFrames);
         std::int64_t best = cut;
         for (std::int64_t j = low; j <= high; ++j) {
             if (std::abs(before[static_cast<std::size_t>(j)] - before[static_cast<std::size_t>(cut)]) > slack) continue;
@@ -110,6 +111,9 @@ SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<
         }
         plan.starts[k] = best;
     }
+    // A worker for each stretch at most: one with none would only start an encoder.
+    plan.workers = std::min(plan.workers, plan.stretches());
+    plan.threads = std::max(1, cores / plan.workers);
     return plan;
 }
 
@@ -159,11 +163,9 @@ struct Input {
 struct Join {
     const JoinSettings& settings;
     AVFormatContext* container = nullptr;
-    AVPacket* picture = nullptr;  // the next of each stream
-    AVPacket* sound = nullptr;
+    AVPacket* sound = nullptr;  // the sound's next packet
 
     ~Join() {
-        av_packet_free(&picture);
         av_packet_free(&sound);
         if (container) {
             if (container->pb) avio_closep(&container->pb);
@@ -257,9 +259,8 @@ void joinParts(const JoinSettings& settings, std::span<const std::string> videoP
     AVStream* video = j.addStream(pictures.front()->stream, grid);
     AVStream* audio = j.addStream(sound.stream, sound.stream->time_base);
 
-    j.picture = av_packet_alloc();
     j.sound = av_packet_alloc();
-    if (!j.picture || !j.sound) j.fail("out of memory");
+    if (!j.sound) j.fail("out of memory");
     j.check(avio_open(&j.container->pb, url.c_str(), AVIO_FLAG_WRITE), "cannot open the file");
     // As the single encoder writes it: MP4's chapters before its header,
     // the sound's priming before time 0, the index at the front.
@@ -271,23 +272,38 @@ void joinParts(const JoinSettings& settings, std::span<const std::string> videoP
     av_dict_free(&muxing);
     j.check(code, "cannot write the header");
 
-    // Both streams in time order: the pictures part after part (their
-    // timestamps already run on from one to the next), the sound beside.
-    std::size_t part = 0;
-    std::int64_t frames = 0, fullSound = 0;
-    auto readPicture = [&]() {
-        while (part < pictures.size()) {
-            Input& in = *pictures[part];
-            const int read = av_read_frame(in.context, j.picture);
+    // Both streams in time order: the pictures frame by frame from the part
+    // that holds each (their timestamps are the video's), the sound beside.
+    const std::size_t parts = pictures.size();
+    std::vector<AVPacket*> next(parts, nullptr);  // each part's next picture, or null at its end
+    struct FreePackets {
+        std::vector<AVPacket*>& packets;
+        ~FreePackets() {
+            for (AVPacket*& p : packets) av_packet_free(&p);
+        }
+    } freePackets{next};
+    auto readPicture = [&](std::size_t k) {
+        Input& in = *pictures[k];
+        if (!next[k] && !(next[k] = av_packet_alloc())) j.fail("out of memory");
+        for (;;) {
+            const int read = av_read_frame(in.context, next[k]);
             if (read == AVERROR_EOF) {
-                ++part;
-                continue;
+                av_packet_free(&next[k]);
+                return;
             }
             j.check(read, "cannot read a part");
-            if (j.picture->stream_index == in.stream->index) return true;
-            av_packet_unref(j.picture);
+            if (next[k]->stream_index == in.stream->index) return;
+            av_packet_unref(next[k]);
         }
-        return false;
+    };
+    for (std::size_t k = 0; k < parts; ++k) readPicture(k);
+    std::int64_t frames = 0, fullSound = 0;
+    // The part whose next picture is frame `frames` of the grid (a part's
+    // time base may be coarser: each time is taken to the grid's), if any.
+    auto holder = [&]() -> std::optional<std::size_t> {
+        for (std::size_t k = 0; k < parts; ++k)
+            if (next[k] && av_rescale_q(next[k]->pts, pictures[k]->stream->time_base, grid) == frames) return k;
+        return std::nullopt;
     };
     auto readSound = [&]() {
         for (;;) {
@@ -298,20 +314,23 @@ void joinParts(const JoinSettings& settings, std::span<const std::string> videoP
             av_packet_unref(j.sound);
         }
     };
-    bool havePicture = readPicture(), haveSound = readSound();
-    while (havePicture || haveSound) {
-        const AVStream* from = havePicture ? pictures[part]->stream : nullptr;
-        if (havePicture && (!haveSound || av_compare_ts(j.picture->pts, from->time_base, j.sound->dts,
-                                                        sound.stream->time_base) <= 0)) {
-            // Every frame of the grid, each part's right after the last; a
-            // part's time base may be coarser, so the grid's times are taken
-            // again (no picture is reordered: decoding time is showing time).
-            if (av_rescale_q(j.picture->pts, from->time_base, grid) != frames)
-                j.fail("a part does not hold the frames it should");
-            j.picture->pts = j.picture->dts = frames++;
-            j.picture->duration = 1;
-            j.write(j.picture, grid, video);
-            havePicture = readPicture();
+    std::optional<std::size_t> from = holder();
+    bool haveSound = readSound();
+    for (;;) {
+        const bool morePictures = std::any_of(next.begin(), next.end(), [](const AVPacket* p) { return p; });
+        if (morePictures && !from) j.fail("a part does not hold the frames it should");
+        if (!morePictures && !haveSound) break;
+        const AVStream* in = from ? pictures[*from]->stream : nullptr;
+        if (from && (!haveSound ||
+                     av_compare_ts(next[*from]->pts, in->time_base, j.sound->dts, sound.stream->time_base) <= 0)) {
+            // Every frame of the grid once (no picture is reordered:
+            // decoding time is showing time).
+            AVPacket* picture = next[*from];
+            picture->pts = picture->dts = frames++;
+            picture->duration = 1;
+            j.write(picture, grid, video);
+            readPicture(*from);
+            from = holder();
         } else {
             // The sound's last packet is cut short where the video ends:
             // MP4 keeps that in its edit list, WebM wants it on the packet.

@@ -1,9 +1,12 @@
 // A video encoded in stretches at once. The run is deterministic and
 // replays quickly, so each worker replays it and encodes only its own
-// stretch of the video's frames, from a key frame; the first one encodes
-// the sound too. The parts are then joined into the video's file without
-// encoding anything again: the same stream, chapters and index the single
-// encoder writes, with a key frame more at each cut.
+// stretches of the video's frames, each from a key frame, taking the next
+// stretch as soon as it is done with one; one more worker encodes the
+// sound. The stretches get shorter towards the end, so the workers end
+// together however fast each runs. The parts
+// are then joined into the video's file without encoding anything again:
+// the same stream, chapters and index the single encoder writes, with a key
+// frame more at each cut.
 #pragma once
 
 #include "video/video_writer.h"
@@ -18,32 +21,30 @@
 namespace sv {
 
 struct SegmentPlan {
-    int threads = 1;                   // encoder threads of each worker
-    std::vector<std::int64_t> starts;  // the first frame of each stretch, from 0 up
-    int workers() const { return static_cast<int>(starts.size()); }
+    int threads = 1;  // encoder threads of each worker
+    int workers = 1;
+    std::vector<std::int64_t> starts{0};  // the first frame of each stretch, from 0 up
+    int stretches() const { return static_cast<int>(starts.size()); }
     // Stretch k ends where k + 1 starts; the last one at the video's end.
     std::int64_t end(int k, std::int64_t frames) const {
-        return k + 1 < workers() ? starts[static_cast<std::size_t>(k) + 1] : frames;
+        return k + 1 < stretches() ? starts[static_cast<std::size_t>(k) + 1] : frames;
     }
 };
 
-// The shortest stretch worth a worker of its own: each starts an encoder,
-// replays the run and costs a key frame.
+// The shortest video worth a worker of its own: each starts an encoder,
+// replays the run and costs key frames.
 constexpr std::int64_t MinStretchFrames = 8 * RunRecorder::FramesPerSecond;
+// The shortest stretch but the first: each costs a key frame.
+constexpr std::int64_t MinPieceFrames = RunRecorder::FramesPerSecond;
 
-// How `frames` of video are shared on a machine of `cores`: `workers`
-// stretches (0: as many as suit the cores and `memoryWorkers`, when that is
-// above 0), fewer when the video is too short for them. With `changes`
-// (ShowPlan::changes from the video's first frame on) the stretches hold
-// about the same work for the encoder, else the same number of frames.
-// The first stretch's worker also encodes the sound, `sound` more work
-// (soundWork): its stretch is shorter by that much.
+// How `frames` of video are shared on a machine of `cores`: among `workers`
+// (0: as many as suit the cores and `memoryWorkers`, when that is above 0),
+// fewer when the video is too short for them. With `changes`
+// (ShowPlan::changes from the video's first frame on) the stretches are
+// measured in the encoder's work, else in frames: first one of most of a
+// share for each worker, then shorter and shorter ones for the rest.
 SegmentPlan planSegments(std::int64_t frames, int cores, int workers, std::span<const float> changes = {},
-                         int memoryWorkers = 0, double sound = 0);
-
-// The work of encoding the sound of `frames` beside pictures of `size`, in
-// the pictures' units (one picture's encoding).
-double soundWork(VideoSize size, std::int64_t frames);
+                         int memoryWorkers = 0);
 
 // The cores this process may run on.
 int usableCores();
@@ -73,9 +74,10 @@ struct JoinSettings {
     std::int64_t frames = 0;
 };
 
-// Writes the video parts' pictures, in order, and the sound part's sound
-// into one file. Throws VideoError when a part is missing, does not fit the
-// others or does not hold exactly its frames, or when writing fails.
+// Writes the video parts' pictures, in the order of their frames (each part
+// holds some stretches of them), and the sound part's sound into one file.
+// Throws VideoError when a part is missing or does not fit the others, when
+// the parts do not hold each frame once, or when writing fails.
 void joinParts(const JoinSettings& settings, std::span<const std::string> videoParts, const std::string& soundPart);
 
 }  // namespace sv

@@ -379,17 +379,19 @@ VideoWriter::VideoWriter(VideoSettings settings)
     EncoderSettings encoder = videoEncoderSettings(c.format, settings_.quality);
     const AVCodec* videoCodec = avcodec_find_encoder_by_name(encoder.codec.c_str());
     if (!videoCodec) c.fail("this FFmpeg has no " + encoder.codec + " encoder");
-    PictureSetUp picture{settings_.size, settings_.threads};
-    AVDictionary* options = dictionary(encoder.options);
-    try {
-        c.open(c.video, videoCodec, &options, setUpPicture, &picture);
-    } catch (...) {
+    // A sound part has no pictures: no picture encoder.
+    if (!(settings_.part && settings_.part->sound)) {
+        PictureSetUp picture{settings_.size, settings_.threads};
+        AVDictionary* options = dictionary(encoder.options);
+        try {
+            c.open(c.video, videoCodec, &options, setUpPicture, &picture);
+        } catch (...) {
+            av_dict_free(&options);
+            throw;
+        }
         av_dict_free(&options);
-        throw;
+        if (c.format == VideoFormat::Mp4) c.repeats = learnRepeats(videoCodec, encoder, picture, c.video.encoder);
     }
-    av_dict_free(&options);
-    if (c.format == VideoFormat::Mp4 && !(settings_.part && settings_.part->sound))
-        c.repeats = learnRepeats(videoCodec, encoder, picture, c.video.encoder);
 
     const char* soundName = c.format == VideoFormat::Mp4 ? "aac" : "libopus";
     const AVCodec* soundCodec = avcodec_find_encoder_by_name(soundName);
@@ -455,14 +457,18 @@ VideoWriter::VideoWriter(VideoSettings settings)
 VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::encode(const TimedPicture& timed) {
-    // The video's frames this picture covers; a part encodes its own only,
-    // and converts no picture it does not show.
-    std::int64_t first = timed.start - settings_.from, end = first + timed.length;
-    if (const auto& part = settings_.part) {
-        first = part->sound ? end : std::max(first, part->first);
-        end = std::min(end, part->end);
+    // The video's frames this picture covers; a part encodes those of its
+    // stretches only, each stretch from a key frame, and converts no
+    // picture it does not show.
+    const std::int64_t first = timed.start - settings_.from, end = first + timed.length;
+    if (!settings_.part) {
+        if (first < end) send(timed.picture, first, end - first, false);
+    } else {
+        for (const FrameStretch& s : stretches_) {
+            const std::int64_t from = std::max(first, s.first), to = std::min(end, s.end);
+            if (from < to) send(timed.picture, from, to - from, from == s.first);
+        }
     }
-    if (first < end) send(timed.picture, first, end - first);
     ++stats_.pictures;
     if (settings_.poster) {
         const std::int64_t lit = litPixels(timed.picture);
@@ -473,7 +479,7 @@ void VideoWriter::encode(const TimedPicture& timed) {
     }
 }
 
-void VideoWriter::send(const RgbImage& picture, std::int64_t first, std::int64_t frames) {
+void VideoWriter::send(const RgbImage& picture, std::int64_t first, std::int64_t frames, bool key) {
     Codec& c = *codec_;
     c.check(av_frame_make_writable(c.picture), "out of memory");
     const VideoSize size = settings_.size;
@@ -489,14 +495,14 @@ void VideoWriter::send(const RgbImage& picture, std::int64_t first, std::int64_t
     const std::int64_t encoded = !c.repeats              ? frames
                                  : frames >= StillFrames ? std::min<std::int64_t>(frames, StillRefinements + 1)
                                                          : 1;
-    // A part's first picture is its key frame. Coded at the usual quality,
-    // a still or a quiet stretch after it would keep that quality until the
-    // picture changes much, where the single encoder has refined it over
-    // many frames: a few steps finer, the joined video is as good.
-    const bool partKey = settings_.part && !settings_.part->sound && first == settings_.part->first;
+    // A stretch's first picture is its key frame. Coded at the usual
+    // quality, a still or a quiet stretch after it would keep that quality
+    // until the picture changes much, where the single encoder has refined
+    // it over many frames: a few steps finer, the joined video is as good.
     for (std::int64_t k = 0; k < encoded; ++k) {
         c.picture->pts = first + k;
-        if (partKey) c.finer(c.picture, k == 0, size);
+        c.picture->pict_type = key && k == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (key) c.finer(c.picture, k == 0, size);
         if (c.repeats) c.shown.push_back({first + k, k + 1 < encoded ? 1 : frames - k});
         c.send(c.video, c.picture);
     }
@@ -519,15 +525,37 @@ void VideoWriter::frame(std::int64_t index, const Screen& screen) {
         return;
     }
     // A part looks at the screens of its own frames only (the first one it
-    // looks at is a new picture); the sound's, at none unless for the poster.
+    // looks at in a stretch is a new picture, or the last one again); the
+    // sound's, at none unless for the poster.
     const std::int64_t n = index - settings_.from;
     const auto& part = settings_.part;
-    const bool looked = !part || (part->sound ? settings_.poster : n >= part->first && n < part->end);
+    const bool looked = !part ? true : part->sound ? settings_.poster : ownFrame(n);
     if (looked && !watch_.unchanged(screen))
         if (auto done = pictures_.offer(index, gridPicture(screen, index, FramesPerSecond))) encode(*done);
     stats_.frames = index + 1 - settings_.from;
-    if (settings_.progress)
+    if (!settings_.progress) return;
+    if (!part)
         settings_.progress(static_cast<double>(index - settings_.from) / FramesPerSecond, stats_.frames);
+    else if (looked && !part->sound && (partFrames_ % 30 == 0 || n + 1 == stretches_.back().end))
+        settings_.progress(static_cast<double>(n) / FramesPerSecond, partFrames_);
+}
+
+bool VideoWriter::ownFrame(std::int64_t n) {
+    while (!allTaken_ && (stretches_.empty() || n >= stretches_.back().end)) {
+        const std::optional<FrameStretch> next = settings_.part->take ? settings_.part->take() : std::nullopt;
+        if (!next) {
+            allTaken_ = true;
+            break;
+        }
+        // In order, and none begun before the run got there: else frames
+        // of it would be missing.
+        if (next->first < n || next->first >= next->end || (!stretches_.empty() && next->first < stretches_.back().end))
+            codec_->fail("a stretch of the video out of order");
+        stretches_.push_back(*next);
+    }
+    if (stretches_.empty() || n < stretches_.back().first || n >= stretches_.back().end) return false;
+    ++partFrames_;
+    return true;
 }
 
 void VideoWriter::audio(std::span<const std::int16_t> samples) {
@@ -573,7 +601,7 @@ void VideoWriter::finish() {
         c.sendSamples(static_cast<int>(c.pendingSamples.size()));
     }
     c.send(c.sound, nullptr);
-    c.send(c.video, nullptr);
+    if (c.video.encoder) c.send(c.video, nullptr);
     // WebM writes chapters met after its start in its trailer; their ends
     // are known now.
     if (c.format == VideoFormat::WebM && !settings_.part) c.addChapters(settings_);

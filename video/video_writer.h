@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sv {
 
@@ -37,16 +38,23 @@ struct VideoChapter {
     std::int64_t start = 0;
 };
 
+// A stretch of the video's frames, [first, end), counted from its start.
+struct FrameStretch {
+    std::int64_t first = 0, end = 0;
+};
+
 // One worker's share of a video encoded in stretches at once (segments.h):
-// only the video's frames [first, end), counted from its start (a fresh
-// encoder, so a key frame at `first`), or only its sound. Written to `file`
-// with every timestamp as the whole video has it: pictures as Matroska
-// (milliseconds, nearer to each frame's time than to any other's), the
-// sound as MP4 (exact on its own time base, its priming and end kept).
+// only some stretches of the video's frames, each from a key frame, or only
+// its sound. `take` hands out the stretches in order: the first when the run
+// starts, each next one when the run reaches the end of the last (nothing:
+// the part is done). Written to `file` with every timestamp as the whole
+// video has it: pictures as Matroska (milliseconds, nearer to each frame's
+// time than to any other's), the sound as MP4 (exact on its own time base,
+// its priming and end kept).
 struct VideoPart {
     std::string file;
-    std::int64_t first = 0, end = 0;
     bool sound = false;
+    std::function<std::optional<FrameStretch>()> take;
 };
 
 struct VideoSettings {
@@ -120,8 +128,12 @@ public:
 private:
     struct Codec;
     void encode(const TimedPicture& picture);
-    // Converts `picture` and sends it as the video's frames [first, first + frames).
-    void send(const RgbImage& picture, std::int64_t first, std::int64_t frames);
+    // Converts `picture` and sends it as the video's frames [first, first +
+    // frames), the first of them a key frame when `key`.
+    void send(const RgbImage& picture, std::int64_t first, std::int64_t frames, bool key);
+    // A part's: whether frame `n` of the video is its own, taking the next
+    // stretch when `n` is past the last one's end.
+    bool ownFrame(std::int64_t n);
     void closePictures(std::int64_t endIndex, std::optional<RgbImage> final);
 
     VideoSettings settings_;
@@ -131,8 +143,11 @@ private:
     PictureConverter converter_;
     Stats stats_;
     bool ended_ = false;
-    bool closed_ = false;     // the last picture is encoded
-    std::int64_t heard_ = 0;  // samples of the run so far
+    bool closed_ = false;                  // the last picture is encoded
+    std::int64_t heard_ = 0;               // samples of the run so far
+    std::vector<FrameStretch> stretches_;  // a part's, taken so far
+    bool allTaken_ = false;
+    std::int64_t partFrames_ = 0;  // of its stretches, the run has reached
     RgbImage busiest_;
     std::int64_t busiestLit_ = -1;
 };

@@ -7,25 +7,24 @@ namespace sv {
 namespace {
 
 TEST(WorkerPart, APartArgumentReadsBackAndNothingElseDoes) {
-    auto video = parsePartArgument(partArgument({{"a b:c.mkv", 600, 1200, false}, 3, ""}));
-    ASSERT_TRUE(video);
-    EXPECT_EQ(video->part.file, "a b:c.mkv");
-    EXPECT_EQ(video->part.first, 600);
-    EXPECT_EQ(video->part.end, 1200);
-    EXPECT_FALSE(video->part.sound);
-    EXPECT_EQ(video->threads, 3);
-    EXPECT_EQ(video->sound, "");
-    auto both = parsePartArgument(partArgument({{"0.mkv", 0, 600, false}, 1, "s.mp4"}));
-    ASSERT_TRUE(both);
-    EXPECT_EQ(both->part.file, "0.mkv");
-    EXPECT_EQ(both->part.end, 600);
-    EXPECT_EQ(both->sound, "s.mp4");
-    for (const char* bad :
-         {"", "video:", "video:1:2:3:", "video:5:5:1:f", "video:-1:5:1:f", "video:1:x:1:f", "sound:s.mp4", "audio:f",
-          "video:1:2:9999:f", "video+sound:0:600:1:s.mp4", "video+sound:0:600:1::f", "video+sound:0:600:1:f:f",
-          // a name in the export's folder, nowhere else
-          "video:0:600:1:victim.txt/", "video:0:600:1:../victim.txt", "video+sound:0:600:1:/dev/full:f",
-          "video+sound:0:600:1:..:f", "video+sound:0:600:1:.:f", "video+sound:0:600:1:s.mp4:../f"})
+    auto pictures = parsePartArgument(partArgument({"a b:c.mkv", false, 3, 600, 11079}));
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(pictures->file, "a b:c.mkv");
+    EXPECT_FALSE(pictures->sound);
+    EXPECT_EQ(pictures->threads, 3);
+    EXPECT_EQ(pictures->from, 600);
+    EXPECT_EQ(pictures->to, 11079);
+    auto sound = parsePartArgument(partArgument({"s.mp4", true, 1, 0, 600}));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->file, "s.mp4");
+    EXPECT_TRUE(sound->sound);
+    EXPECT_EQ(sound->to, 600);
+    for (const char* bad : {"", "queue:", "queue:1:0:600:", "queue:x:0:600:f", "queue:-1:0:600:f", "queue:0:0:600:f",
+                            "queue:9999:0:600:f", "queue:1:f", "queue:1:600:600:f", "queue:1:-1:600:f", "queue:1:0:x:f",
+                            "sound:0:600:", "sound:f", "sound:5:1:f", "video:0:600:1:f", "audio:f",
+                            // a name in the export's folder, nowhere else
+                            "queue:1:0:600:victim.txt/", "queue:1:0:600:../victim.txt", "queue:1:0:600:..",
+                            "sound:0:600:/dev/full", "sound:0:600:..", "sound:0:600:.", "sound:0:600:../f"})
         EXPECT_FALSE(parsePartArgument(bad)) << bad;
 }
 

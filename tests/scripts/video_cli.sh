@@ -132,11 +132,11 @@ no_video_left "a worker killed"
 # export's descriptors (its progress pipe, its folder of parts held locked).
 echo precious > victim.txt
 check "--video-part" 2 "unknown option --video-part" \
-    "$bin" --headless --show demo --video x.mp4 "${small[@]}" --video-workers 1 --video-part video:0:600:1:victim.txt
+    "$bin" --headless --show demo --video x.mp4 "${small[@]}" --video-workers 1 --video-part queue:1:0:600:victim.txt
 check "a worker's part, no export" 2 "is for the workers an export starts" \
-    env STARVELLO_VIDEO_PART=video:0:600:1:victim.txt "$bin" --headless --show demo --video x.mp4 "${small[@]}"
+    env STARVELLO_VIDEO_PART=queue:1:0:600:victim.txt "$bin" --headless --show demo --video x.mp4 "${small[@]}"
 check "a worker's part, a folder of one's own" 2 "is for the workers an export starts" \
-    bash -c 'STARVELLO_VIDEO_PART=video+sound:0:600:1:victim.txt:v.mkv exec "$0" --headless --show example --video x.mp4 3< <(:) 4<.' \
+    bash -c 'STARVELLO_VIDEO_PART=sound:0:600:victim.txt exec "$0" --headless --show example --video x.mp4 3< <(:) 4<.' \
     "$bin"
 [ "$(cat victim.txt)" = precious ] || fail "a worker's part wrote over victim.txt"
 no_video_left "a worker's part"
@@ -191,7 +191,7 @@ fi
 # as many workers as could start, or one encoder. (LeakSanitizer needs a
 # thread of its own at the end: there is none to spare here.) The limit
 # counts every process and thread of the user, so the run takes a user id
-# of its own, which no other test shares; how many workers start under 3
+# of its own, which no other test shares; how many workers start under 4
 # still depends on how soon each one's encoder threads appear, so that case
 # wants fewer workers, not a number of them.
 uid=$((40000 + $$ % 20000))

@@ -3,19 +3,25 @@
 // streams, chapters and sound, pictures as good, and every cut a place a
 // player can seek to.
 #include "machine/png_file.h"
+#include "machine/screen.h"
+#include "machine/sound.h"
 #include "tests/support/test_support.h"
 #include "video/segments.h"
 #include "video/video_picture.h"
+#include "video/video_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <sstream>
 
 namespace sv {
@@ -23,7 +29,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(VideoSegments, TheFramesAreSharedInEqualStretchesNoneTooShort) {
+// Every frame in one stretch, in order, none shorter than a second.
+void expectStretchesCover(const SegmentPlan& plan, std::int64_t frames) {
+    ASSERT_GE(plan.stretches(), plan.workers);
+    EXPECT_EQ(plan.starts.front(), 0);
+    EXPECT_EQ(plan.end(plan.stretches() - 1, frames), frames);
+    for (int k = 0; k < plan.stretches(); ++k)
+        EXPECT_GE(plan.end(k, frames) - plan.starts[static_cast<std::size_t>(k)], MinPieceFrames) << k;
+}
+
+using Work = std::function<double(std::int64_t)>;
+
+double workOf(const SegmentPlan& plan, int k, std::int64_t frames, const Work& work) {
+    double sum = 0;
+    for (std::int64_t f = plan.starts[static_cast<std::size_t>(k)]; f < plan.end(k, frames); ++f) sum += work(f);
+    return sum;
+}
+
+// When the last worker ends if each takes the next stretch as soon as it is
+// free, at the speeds given (work a second), with `work` a frame.
+double lastEnd(const SegmentPlan& plan, std::int64_t frames, std::span<const double> speeds, const Work& work) {
+    std::vector<double> ends(speeds.size(), 0.0);
+    for (int k = 0; k < plan.stretches(); ++k) {
+        const auto free = std::min_element(ends.begin(), ends.end());
+        *free += workOf(plan, k, frames, work) / speeds[static_cast<std::size_t>(free - ends.begin())];
+    }
+    return *std::max_element(ends.begin(), ends.end());
+}
+
+TEST(VideoSegments, TheFramesAreSharedAmongTheWorkersNoStretchTooShort) {
     struct Case {
         std::int64_t frames;
         int cores, workers;
@@ -34,89 +68,59 @@ TEST(VideoSegments, TheFramesAreSharedInEqualStretchesNoneTooShort) {
         {10479, 4, 0, 4, 1},
         {10479, 15, 4, 4, 3},  // as asked
         {10479, 15, 1, 1, 15},
-        {2 * MinStretchFrames, 15, 0, 2, 7},  // a short show: no stretch shorter than the least
+        {2 * MinStretchFrames, 15, 0, 2, 7},  // a short show: no worker for less than the least
         {MinStretchFrames - 1, 15, 8, 1, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.frames) + " frames, " + std::to_string(c.cores) + " cores");
         SegmentPlan plan = planSegments(c.frames, c.cores, c.workers);
-        ASSERT_EQ(plan.workers(), c.planned);
+        ASSERT_EQ(plan.workers, c.planned);
         EXPECT_EQ(plan.threads, c.threads);
-        EXPECT_EQ(plan.starts.front(), 0);
-        std::int64_t shortest = c.frames, longest = 0;
-        for (int k = 0; k < plan.workers(); ++k) {
-            const std::int64_t length = plan.end(k, c.frames) - plan.starts[static_cast<std::size_t>(k)];
-            shortest = std::min(shortest, length);
-            longest = std::max(longest, length);
-        }
-        EXPECT_EQ(plan.end(plan.workers() - 1, c.frames), c.frames);
-        EXPECT_LE(longest - shortest, 1);
-        if (plan.workers() > 1) {
-            EXPECT_GE(shortest, MinStretchFrames);
+        expectStretchesCover(plan, c.frames);
+        if (plan.workers == 1) {
+            EXPECT_EQ(plan.stretches(), 1);
         }
     }
 }
 
-// With the run's changes the stretches share the encoder's work, not the
-// frames: a busy first half and a still second half are cut where the work
-// is halved, never into stretches too short to be worth a worker.
-TEST(VideoSegments, TheWorkIsSharedByThePicturesAndTheirChanges) {
-    const std::int64_t frames = 40 * MinStretchFrames;
-    std::vector<float> changes(static_cast<std::size_t>(frames), 0.0f);
-    for (std::size_t i = 0; i < changes.size() / 2; ++i) changes[i] = 0.5f;  // a new picture every frame
-    const SegmentPlan plan = planSegments(frames, 4, 0, changes);
-    ASSERT_EQ(plan.workers(), 4);
-    // Four equal shares of the busy half, the last stretch taking the still
-    // half too (its repeats cost a little).
-    const std::int64_t stretch = plan.starts[1];
-    EXPECT_NEAR(static_cast<double>(stretch), frames / 8.0, frames / 8.0 * 0.03);
-    for (int k = 1; k < 4; ++k)
-        EXPECT_NEAR(static_cast<double>(plan.starts[static_cast<std::size_t>(k)]), static_cast<double>(k * stretch), 2)
-            << k;
-    // Nothing but stills: the frames are shared, none shorter than allowed.
-    const std::vector<float> still(static_cast<std::size_t>(frames), 0.0f);
-    const SegmentPlan stills = planSegments(frames, 4, 0, still);
-    ASSERT_EQ(stills.workers(), 4);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_GE(stills.end(k, frames) - stills.starts[static_cast<std::size_t>(k)], MinStretchFrames / 2);
-    // All the work in the last frames: stretches stay long enough all the same.
-    std::vector<float> late(static_cast<std::size_t>(frames), 0.0f);
-    for (std::size_t i = late.size() - 100; i < late.size(); ++i) late[i] = 1;
-    const SegmentPlan crowded = planSegments(frames, 8, 0, late);
-    for (int k = 0; k < crowded.workers(); ++k)
-        EXPECT_GE(crowded.end(k, frames) - crowded.starts[static_cast<std::size_t>(k)], MinStretchFrames / 2) << k;
-}
-
-// The first worker also encodes the sound: its stretch is shorter by the
-// sound's work, and the others share the rest alike.
-TEST(VideoSegments, TheFirstStretchMakesRoomForTheSound) {
-    const std::int64_t frames = 40 * MinStretchFrames;
-    const std::vector<float> busy(static_cast<std::size_t>(frames), 0.1f);  // a new picture every frame
-    const double share = static_cast<double>(frames) / 4;
-    std::int64_t last = frames;
-    for (double sound : {0.0, share / 4, share / 2}) {
-        SCOPED_TRACE(sound);
-        const SegmentPlan plan = planSegments(frames, 4, 0, busy, 0, sound);
-        ASSERT_EQ(plan.workers(), 4);
-        // The more sound, the shorter the first stretch; the others alike.
-        EXPECT_LT(plan.starts[1], last);
-        last = plan.starts[1];
-        const double other = static_cast<double>(plan.end(1, frames) - plan.starts[1]);
-        for (int k = 2; k < 4; ++k)
-            EXPECT_NEAR(static_cast<double>(plan.end(k, frames) - plan.starts[static_cast<std::size_t>(k)]), other,
-                        share * 0.02)
-                << k;
-        if (sound == 0) {
-            EXPECT_NEAR(static_cast<double>(plan.starts[1]), other, share * 0.02);
+// The stretches get shorter towards the end, so that workers on cores 10 %
+// apart still end together: the last soon after an even share of the work,
+// far sooner than with a stretch a worker. With the run's changes the
+// stretches are measured in the encoder's work, not in frames: the same
+// with a busy half and a still half.
+TEST(VideoSegments, WorkersOfUnevenSpeedsEndTogether) {
+    const std::int64_t frames = 4 * 10479;  // long enough for stretches a second long to be short
+    std::vector<float> halves(static_cast<std::size_t>(frames), 0.0f);
+    for (std::size_t i = 0; i < halves.size() / 2; ++i) halves[i] = 0.1f;  // a new picture every frame
+    const Work busyHalf = [&](std::int64_t f) { return f < frames / 2 ? 1.5 : 0.02; };
+    const std::vector<float> busy(static_cast<std::size_t>(frames), 0.1f);
+    const Work even = [](std::int64_t) { return 1.5; };
+    for (int workers : {4, 15}) {
+        std::vector<double> speeds;
+        for (int k = 0; k < workers; ++k) speeds.push_back(1.1 - 0.2 * k / (workers - 1));
+        const double speed = std::accumulate(speeds.begin(), speeds.end(), 0.0);
+        for (const auto& [changes, work] :
+             {std::pair{std::span<const float>(halves), busyHalf}, std::pair{std::span<const float>(busy), even}}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers" + (work(frames - 1) < 1 ? ", a still half" : ""));
+            double total = 0;
+            for (std::int64_t f = 0; f < frames; ++f) total += work(f);
+            const SegmentPlan plan = planSegments(frames, workers, 0, changes);
+            ASSERT_EQ(plan.workers, workers);
+            expectStretchesCover(plan, frames);
+            const double ideal = total / speed, last = lastEnd(plan, frames, speeds, work);
+            EXPECT_LT(last, 1.04 * ideal);
+            SegmentPlan one = plan;  // a stretch a worker, of even work
+            one.starts = {0};
+            double done = 0;
+            for (std::int64_t f = 0; f < frames && one.stretches() < workers; ++f) {
+                done += work(f);
+                if (done >= one.stretches() * total / workers) one.starts.push_back(f + 1);
+            }
+            EXPECT_LT(last - ideal, (lastEnd(one, frames, speeds, work) - ideal) / 2);
+            // The last stretches are much shorter than the first ones.
+            EXPECT_LT(workOf(plan, plan.stretches() - 1, frames, work), workOf(plan, 0, frames, work) / 4);
         }
     }
-    // Sound enough for a worker's whole share: the first stretch is as
-    // short as a stretch may be, never empty.
-    const SegmentPlan loud = planSegments(frames, 4, 0, busy, 0, 10.0 * static_cast<double>(frames));
-    EXPECT_EQ(loud.starts[1], MinStretchFrames / 2);
-    // At sizes where a picture costs little the sound weighs more.
-    EXPECT_GT(soundWork({320, 240}, 600), 10 * soundWork({1600, 1200}, 600));
-    EXPECT_EQ(soundWork({1600, 1200}, 0), 0);
 }
 
 // The workers an export starts by default, by its memory: together at most
@@ -142,10 +146,10 @@ TEST(VideoSegments, TheMemoryLimitsTheWorkers) {
         if (c.workers > 0) {
             EXPECT_LE(workerMemory(c.size) * c.workers,
                       std::max(workerMemory(c.size), std::min(c.available / 2, 2 * GiB)));
-            EXPECT_EQ(planSegments(10479, 15, 0, {}, c.workers).workers(), std::min(15, c.workers));
+            EXPECT_EQ(planSegments(10479, 15, 0, {}, c.workers).workers, std::min(15, c.workers));
         }
     }
-    EXPECT_EQ(planSegments(10479, 15, 4, {}, 2).workers(), 4);  // as asked
+    EXPECT_EQ(planSegments(10479, 15, 4, {}, 2).workers, 4);  // as asked
 }
 
 // Runs a command line (test paths have no blanks or quotes) in `dir`.
@@ -160,6 +164,63 @@ std::string output(const fs::path& dir, const std::string& command) {
     char buf[4096];
     while (pipe && std::fgets(buf, sizeof buf, pipe.get())) out += buf;
     return out;
+}
+
+// Parts written by the writer itself, as workers write them: each frame's
+// packet comes from whichever part holds its stretch (a worker that took no
+// stretch has nothing to add, and is not joined), and a stretch no part holds
+// is an error, not a shorter video.
+TEST(VideoSegments, TheJoinTakesEachFrameFromThePartThatHoldsIt) {
+    test::TempDir dir;
+    constexpr std::int64_t Frames = 240;
+    auto write = [&](const std::string& file, std::vector<FrameStretch> stretches, bool sound) {
+        VideoSettings settings;
+        settings.path = dir.file("video.mp4");
+        settings.size = {320, 240};
+        settings.to = Frames;
+        settings.threads = 1;
+        std::size_t next = 0;
+        settings.part = VideoPart{dir.file(file), sound, [&]() -> std::optional<FrameStretch> {
+                                      if (next == stretches.size()) return std::nullopt;
+                                      return stretches[next++];
+                                  }};
+        VideoWriter writer(settings);
+        Screen screen;
+        screen.graphicsMode();
+        const std::vector<std::int16_t> silence(Sound::SampleRate / RunRecorder::FramesPerSecond, 0);
+        for (std::int64_t n = 0; n < Frames; ++n) {
+            if (n % 7 == 0) screen.line(0, static_cast<double>(n % 200), 319, 199, static_cast<int>(n % 3) + 1);
+            writer.frame(n, screen);
+            writer.audio(silence);
+        }
+        writer.end(static_cast<double>(Frames) / RunRecorder::FramesPerSecond, screen);
+        writer.finish();
+    };
+    write("a.mkv", {{0, 60}, {120, 180}}, false);
+    write("b.mkv", {{60, 120}, {180, Frames}}, false);
+    write("none.mkv", {}, false);
+    write("sound.mp4", {}, true);
+    JoinSettings join;
+    join.name = "video.mp4";
+    join.output = dir.file("joined.mp4");
+    join.frames = Frames;
+    const std::vector<std::string> parts{dir.file("a.mkv"), dir.file("b.mkv")};
+    joinParts(join, parts, dir.file("sound.mp4"));
+    EXPECT_EQ(output(dir.path,
+                     "ffprobe -v error -select_streams v -count_packets -show_entries "
+                     "stream=nb_read_packets -of csv=p=0 joined.mp4"),
+              std::to_string(Frames) + "\n");
+    EXPECT_EQ(output(dir.path, "ffmpeg -v error -i joined.mp4 -f null - 2>&1"), "");
+    // Without the part that holds [60, 120) and [180, 240).
+    join.output = dir.file("short.mp4");
+    const std::vector<std::string> missing{dir.file("a.mkv")};
+    try {
+        joinParts(join, missing, dir.file("sound.mp4"));
+        ADD_FAILURE() << "a join without every frame";
+    } catch (const VideoError& e) {
+        EXPECT_NE(std::string(e.what()).find("a part does not hold the frames it should"), std::string::npos)
+            << e.what();
+    }
 }
 
 const std::string Program = std::string("'") + STARVELLO_BINARY + "' --headless ";
