@@ -2,7 +2,7 @@
 // costs at the same places: the page's main-thread CPU seconds per wall second
 // (Chromium's TaskDuration, from the DevTools protocol's
 // Performance.getMetrics) and how often the program's waits woke it, in
-// headless Chromium; then build/bench/window_cpu's figures for the window.
+// headless Chromium; alongside, build/bench/window_cpu's figures for the window.
 //
 //   title   the title, waiting for a key (its spark blinking)
 //   menu    the main menu, waiting for a key
@@ -12,15 +12,16 @@
 //                                                 after make web, make build and npm ci in tests/web)
 //
 // The machine's speed drifts from minute to minute (other work on it), so the
-// page and the window are measured one after the other, run after run, and
-// each run's figures are ratios of the two; the verdict is on the median of the runs.
+// page and the window run side by side, each on its own display, and are
+// measured over about the same seconds, run after run: each run's figures are
+// ratios of the two, and the verdict is on the median of the runs.
 //
 // Target: the page's main thread at most 1.0x the window in the show. Beside
 // it, for honesty, the whole browser's processes against the window and its
 // X server.
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFile } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -113,20 +114,19 @@ async function pageFigures() {
   }
 }
 
-// build/bench/window_cpu's figures by place, or null where it gave none.
+// build/bench/window_cpu's figures by place, or null where it gave none,
+// once it has run.
 function windowFigures() {
-  if (!fs.existsSync(windowCpu)) return null;
-  let out = '';
-  try {
-    out = execFileSync(windowCpu, [String(seconds)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
-  } catch (e) {
-    out = String(e.stdout || '');
-  }
-  const figures = {}, withX = {};
-  for (const m of out.matchAll(/^window cpu (\w+) ([0-9.]+)$/gm)) figures[m[1]] = Number(m[2]);
-  for (const m of out.matchAll(/^window\+x cpu (\w+) ([0-9.]+)$/gm)) withX[m[1]] = Number(m[2]);
-  if (!Object.keys(figures).length) console.log(out.trim());
-  return { figures, withX };
+  if (!fs.existsSync(windowCpu)) return Promise.resolve(null);
+  return new Promise((resolve) => {
+    execFile(windowCpu, [String(seconds)], { encoding: 'utf8' }, (error, out, errors) => {
+      const figures = {}, withX = {};
+      for (const m of out.matchAll(/^window cpu (\w+) ([0-9.]+)$/gm)) figures[m[1]] = Number(m[2]);
+      for (const m of out.matchAll(/^window\+x cpu (\w+) ([0-9.]+)$/gm)) withX[m[1]] = Number(m[2]);
+      if (!Object.keys(figures).length) console.log((out + errors).trim());
+      resolve({ figures, withX });
+    });
+  });
 }
 
 const median = (values) => {
@@ -146,8 +146,9 @@ const median = (values) => {
   const rows = [];
   for (let run = 1; run <= runs; run++) {
     const load = os.loadavg()[0];
+    const windowRun = windowFigures();  // alongside the page
     const page = await pageFigures();
-    const { figures: window, withX } = windowFigures() || { figures: {}, withX: {} };
+    const { figures: window, withX } = (await windowRun) || { figures: {}, withX: {} };
     for (const place of places) {
       const p = page[place], w = window[place], x = withX[place];
       const row = { run, place, page: p.cpu, browser: p.browser, wakes: p.wakes, window: w, withX: x,
