@@ -8,8 +8,12 @@
 //   menu    the main menu, waiting for a key
 //   show    the demo show with music, from 3 s after its last key
 //
-//   node bench/web/page_cpu.js [seconds]   (default 20 s at each place; after make web,
-//                                          make build and npm ci in tests/web)
+//   node bench/web/page_cpu.js [seconds] [runs]   (default 20 s at each place, 3 runs;
+//                                                 after make web, make build and npm ci in tests/web)
+//
+// The machine's speed drifts from minute to minute (other work on it), so the
+// page and the window are measured one after the other, run after run, and
+// each run's figures are ratios of the two; the verdict is on the median of the runs.
 //
 // Target: the page's main thread at most 1.0x the window in the show. Beside
 // it, for honesty, the whole browser's processes against the window and its
@@ -18,12 +22,14 @@
 
 const { execFileSync } = require('child_process');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 
 const { root, web, harness } = require('./page_setup');
 const windowCpu = path.join(root, 'build', 'bench', 'window_cpu');
 
 const seconds = Number(process.argv[2] || 20) > 0 ? Number(process.argv[2] || 20) : 20;
+const runs = Math.max(1, Math.round(Number(process.argv[3] || 3)) || 3);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The CPU seconds so far of process `root` and every process below it (the
@@ -123,24 +129,48 @@ function windowFigures() {
   return { figures, withX };
 }
 
+const median = (values) => {
+  const sorted = values.filter((v) => v !== undefined && v >= 0).sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  if (!sorted.length) return undefined;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
 (async () => {
-  const page = await pageFigures();
-  const { figures: window, withX } = windowFigures() || { figures: {}, withX: {} };
+  const places = ['title', 'menu', 'show'];
   const f = (v, width) => (v === undefined || v < 0 ? '-' : v.toFixed(3)).padStart(width);
-  console.log(`CPU seconds per second, ${seconds} s at each place (the page: its main thread, and the whole browser's`);
-  console.log('processes; the window: the process, and with its X server)');
-  console.log('place    page cpu   browser   wake-ups/s   window cpu   window+X   page / window   browser / window+X');
-  const ratios = {};
-  for (const place of ['title', 'menu', 'show']) {
-    const p = page[place], w = window[place], x = withX[place];
-    ratios[place] = w > 0 ? p.cpu / w : undefined;
-    const whole = x > 0 && p.browser >= 0 ? (p.browser / x).toFixed(1) : '-';
-    console.log(`${place.padEnd(8)} ${f(p.cpu, 8)}  ${f(p.browser, 8)}   ${p.wakes.toFixed(0).padStart(10)}   ${f(w, 10)}` +
-      `   ${f(x, 8)}   ${(ratios[place] === undefined ? '-' : ratios[place].toFixed(1)).padStart(13)}   ${whole.padStart(18)}`);
+  const r = (v, width) => (v === undefined ? '-' : v.toFixed(2)).padStart(width);
+  console.log(`CPU seconds per second, ${seconds} s at each place, ${runs} runs (the page: its main thread, and the`);
+  console.log('whole browser\'s processes; the window: the process, and with its X server)');
+  console.log('run  place    page cpu   browser   wake-ups/s   window cpu   window+X   page / window   browser / window+X   load');
+  const rows = [];
+  for (let run = 1; run <= runs; run++) {
+    const load = os.loadavg()[0];
+    const page = await pageFigures();
+    const { figures: window, withX } = windowFigures() || { figures: {}, withX: {} };
+    for (const place of places) {
+      const p = page[place], w = window[place], x = withX[place];
+      const row = { run, place, page: p.cpu, browser: p.browser, wakes: p.wakes, window: w, withX: x,
+        ratio: w > 0 ? p.cpu / w : undefined, whole: x > 0 && p.browser >= 0 ? p.browser / x : undefined };
+      rows.push(row);
+      console.log(`${String(run).padStart(3)}  ${place.padEnd(8)} ${f(row.page, 8)}  ${f(row.browser, 8)}   ` +
+        `${row.wakes.toFixed(0).padStart(10)}   ${f(w, 10)}   ${f(x, 8)}   ${r(row.ratio, 13)}   ${r(row.whole, 18)}` +
+        `   ${load.toFixed(2)}`);
+    }
   }
-  const show = ratios.show;
+  if (runs > 1) {
+    for (const place of places) {
+      const of = (key) => median(rows.filter((row) => row.place === place).map((row) => row[key]));
+      console.log(`med  ${place.padEnd(8)} ${f(of('page'), 8)}  ${f(of('browser'), 8)}   ` +
+        `${(of('wakes') || 0).toFixed(0).padStart(10)}   ${f(of('window'), 10)}   ${f(of('withX'), 8)}   ` +
+        `${r(of('ratio'), 13)}   ${r(of('whole'), 18)}`);
+    }
+  }
+  const ratios = rows.filter((row) => row.place === 'show').map((row) => row.ratio);
+  const show = median(ratios);
+  const each = ratios.map((v) => (v === undefined ? '-' : v.toFixed(2) + 'x')).join(', ');
   console.log(`page in the show: ${show === undefined ? 'not measured' : show <= 1.0 ? 'ok' : 'MISSED'} ` +
-    `(its main thread at most 1.0x the window${show === undefined ? '' : ': ' + show.toFixed(2) + 'x measured'})`);
+    `(its main thread at most 1.0x the window${show === undefined ? '' : `: ${show.toFixed(2)}x the median of ${each}`})`);
 })().catch((e) => {
   console.error(e);
   process.exit(1);

@@ -116,7 +116,8 @@ starvello.startAudio = function () {
     gain.gain.value = starvello.muted ? 0 : 1;
     gain.connect(analyser);
     analyser.connect(context.destination);
-    starvello.audio = { context: context, gain: gain, analyser: analyser };
+    starvello.audio = { context: context, gain: gain, analyser: analyser, queue: null };
+    starvello.loadQueue(starvello.audio);
   }
   if (starvello.audio.context.state == 'suspended') starvello.audio.context.resume();
 };
@@ -124,8 +125,57 @@ starvello.startAudio = function () {
   window.addEventListener(type, function () { if (!starvello.ended) starvello.startAudio(); }, true);
 });
 
-starvello.play = function (samples, when) {
-  var audio = starvello.audio;
+// The pieces of sound go, one message each, to a processor on the audio
+// thread that plays each from the frame it is due (the queue below): a
+// buffer and a source node a piece cost the page's thread several times
+// more. Until the processor is loaded, or where the browser has none (a page
+// that is not https or on this computer), the nodes serve.
+function starvelloQueue() {
+  registerProcessor('starvello-queue', class extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.pieces = [];  // { at: its first frame, samples }
+      this.port.onmessage = (event) => {
+        var piece = event.data;
+        piece.at = Math.max(piece.at, currentFrame);  // late: at once, as a source node plays it
+        this.pieces.push(piece);
+      };
+    }
+
+    process(inputs, outputs) {
+      var out = outputs[0][0], start = currentFrame, end = start + out.length, kept = 0;
+      for (var i = 0; i < this.pieces.length; i++) {
+        var piece = this.pieces[i], last = piece.at + piece.samples.length;
+        for (var f = Math.max(piece.at, start); f < Math.min(last, end); f++) out[f - start] += piece.samples[f - piece.at];
+        if (last > end) this.pieces[kept++] = piece;
+      }
+      this.pieces.length = kept;
+      return true;
+    }
+  });
+}
+
+starvello.loadQueue = function (audio) {
+  if (!audio.context.audioWorklet || !window.AudioWorkletNode) return Promise.resolve();
+  var url = URL.createObjectURL(new Blob(['(' + starvelloQueue + ')();'], { type: 'text/javascript' }));
+  return audio.context.audioWorklet.addModule(url).then(function () {
+    var queue = new AudioWorkletNode(audio.context, 'starvello-queue', { numberOfInputs: 0, outputChannelCount: [1] });
+    queue.connect(audio.gain);
+    audio.queue = queue;
+  }, function () {
+    // The source nodes serve.
+  }).finally(function () { URL.revokeObjectURL(url); });
+};
+
+starvello.play = function (samples, when) { starvello.playOn(starvello.audio, samples, when); };
+
+// Plays `samples` on `audio` (as starvello.audio holds it) from the context's time `when`.
+starvello.playOn = function (audio, samples, when) {
+  if (audio.queue) {
+    var piece = samples.slice();  // out of the program's memory, and handed over
+    audio.queue.port.postMessage({ at: Math.round(when * audio.context.sampleRate), samples: piece }, [piece.buffer]);
+    return;
+  }
   var buffer = audio.context.createBuffer(1, samples.length, starvello.sampleRate);
   buffer.copyToChannel(samples, 0);
   var source = audio.context.createBufferSource();

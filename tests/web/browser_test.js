@@ -1,6 +1,7 @@
 // The page in a real browser (headless Chromium): its canvas holds exactly
 // the pixels of the headless dumps of the same keys; blinking text blinks;
-// the first key starts the sound and the music is heard; a saved display is
+// the first key starts the sound and the music is heard, through the audio
+// thread's queue, which plays as source nodes do; a saved display is
 // still there after a reload and loads back; files opened from disk are
 // stored and downloads hand back the saved files; leaving ends the program
 // and the page offers to start again.
@@ -91,6 +92,46 @@ test('the demo scene is the headless dump; the first key starts the sound and th
     return peak;
   });
   assert.ok(loudest >= 0.05, `no music is heard (loudest sample ${loudest})`);
+  assert.ok(await page.evaluate(() => !!Module.starvello.audio.queue), 'the sound does not go through the audio thread\'s queue');
+  await page.close();
+});
+
+test('the audio thread\'s queue plays pieces of sound sample for sample as source nodes do', async () => {
+  const { page } = await openPage();
+  const result = await page.evaluate(async () => {
+    const program = Module.starvello, rate = program.sampleRate;
+    // [first frame, length]: back to back, starting inside a render quantum, then after a gap.
+    const pieces = [[300, 1000], [1300, 77], [1377, 2048], [5000, 129], [5129, 3000]];
+    const render = async (queued) => {
+      const context = new OfflineAudioContext(1, 8192, rate);
+      const gain = context.createGain();
+      gain.connect(context.destination);
+      const audio = { context, gain, queue: null };
+      if (queued) await program.loadQueue(audio);
+      if (queued && !audio.queue) return null;
+      // Queued while the rendering waits at its first quantum, as the page queues ahead of its clock.
+      context.suspend(128 / rate).then(async () => {
+        for (const [at, length] of pieces) {
+          const samples = new Float32Array(length);
+          for (let i = 0; i < length; i++) samples[i] = (((at + i * 7) % 61) - 30) / 32;
+          program.playOn(audio, samples, at / rate);
+        }
+        await new Promise((r) => setTimeout(r, 300));  // the messages reach the audio thread
+        context.resume();
+      });
+      return Array.from((await context.startRendering()).getChannelData(0));
+    };
+    const nodes = await render(false), queue = await render(true);
+    if (!queue) return 'no queue in this browser';
+    let differ = 0, sounding = 0;
+    for (let i = 0; i < nodes.length; i++) {
+      if (nodes[i] !== queue[i]) differ++;
+      if (nodes[i]) sounding++;
+    }
+    return { differ, sounding };
+  });
+  assert.ok(result && result.sounding > 6000, `the pieces do not sound: ${JSON.stringify(result)}`);
+  assert.strictEqual(result.differ, 0, 'samples differ');
   await page.close();
 });
 
