@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -406,10 +407,17 @@ Export runExport(const std::string& path, sv::VideoSize size, int workers, int c
 
 // An export on every core this benchmark may use, timed without looking at
 // its memory, then run again for that: reading every process's memory map
-// takes CPU from the export's own cores.
+// takes CPU from the export's own cores. Timed three times, the median kept:
+// a run of three seconds on fifteen cores moves by a tenth of a second from
+// one run to the next.
 Export programExport(const std::string& path, sv::VideoSize size, int workers) {
-    Export timed = runExport(path, size, workers, -1, false);
-    if (!timed.ok) return timed;
+    std::vector<Export> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs.push_back(runExport(path, size, workers, -1, false));
+        if (!runs.back().ok) return runs.back();
+    }
+    std::sort(runs.begin(), runs.end(), [](const Export& a, const Export& b) { return a.wall < b.wall; });
+    Export timed = runs[1];
     const Export watched = runExport(path, size, workers, -1, true);
     timed.ok = watched.ok;
     timed.rssMb = watched.rssMb;
@@ -544,7 +552,7 @@ int main(int argc, char** argv) {
     const double ceiling = length / single.wall * cores;
     const double speed = length / all.wall, share = speed / ceiling * 100;
     printExport("one core (pinned)", single, length);
-    printExport("the export (default)", all, length);
+    printExport("the export (median of 3)", all, length);
     for (int w : workers) {
         Export e = programExport(path("workers-" + std::to_string(w)), size, w);
         if (!e.ok) {
