@@ -65,8 +65,9 @@ void Machine::charge(double seconds) {
     if (due_ < t - backend_.catchUp()) due_ = t - backend_.catchUp();
     due_ += seconds;
     // Sleep in short slices so events, frames and audio keep flowing. The
-    // clock is read once a pass: the page's clock is a call out of the
-    // program, and a show charges thousands of times a second.
+    // first test reuses the reading above, so a charge that does not sleep
+    // reads the clock once: the page's clock is a call out of the program,
+    // and a show charges thousands of times a second.
     while (due_ - t > SleepAhead) {
         service();
         backend_.sleepUntil(std::min(due_, now() + SleepSlice));
