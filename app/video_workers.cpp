@@ -24,10 +24,10 @@ namespace sv {
 namespace {
 
 struct Worker {
-    std::string part;                // its part (partArgument)
-    std::string file;                // the part it writes
-    std::vector<std::string> shown;  // its parts' names as the worker names them
-    std::string errors;              // its stderr
+    std::string part;    // its part (partArgument)
+    std::string file;    // the part it writes
+    std::string shown;   // its part's name as the worker names it
+    std::string errors;  // its stderr
     pid_t pid = -1;
     int progress = -1;  // the pipe's reading end
     std::int64_t frames = 0;
@@ -101,13 +101,11 @@ std::string failure(const Worker& w, const std::string& path) {
     std::string line, last;
     while (std::getline(in, line))
         if (!line.empty()) last = line;
-    for (const std::string& shown : w.shown) {
-        const std::string prefix = "starvello: cannot write the video " + shown + ": ";
-        if (last.starts_with(prefix)) {
-            std::string reason = last.substr(prefix.size());
-            if (auto cut = reason.find("; the unfinished video"); cut != std::string::npos) reason.resize(cut);
-            return "cannot write the video " + path + ": " + reason;
-        }
+    const std::string prefix = "starvello: cannot write the video " + w.shown + ": ";
+    if (last.starts_with(prefix)) {
+        std::string reason = last.substr(prefix.size());
+        if (auto cut = reason.find("; the unfinished video"); cut != std::string::npos) reason.resize(cut);
+        return "cannot write the video " + path + ": " + reason;
     }
     std::string what = WIFSIGNALED(w.status) ? "stopped by signal " + std::to_string(WTERMSIG(w.status))
                                              : "status " + std::to_string(WEXITSTATUS(w.status));
@@ -184,11 +182,11 @@ std::string exportInWorkers(const WorkerExport& job, ExportProgress& progress,
     const std::string soundName = "sound.mp4", soundFile = dir + "/" + soundName;
     const std::int64_t from = job.join.from, to = job.join.from + job.join.frames;
     workers.push_back(
-        {partArgument({soundName, true, 1, from, to}), soundFile, {workerFile(soundName)}, soundFile + ".err"});
+        {partArgument({soundName, true, 1, from, to}), soundFile, workerFile(soundName), soundFile + ".err"});
     for (int k = 0; k < job.plan.workers; ++k) {
         const PartArgument part{std::to_string(k) + ".mkv", false, job.plan.threads, from, to};
         const std::string file = dir + "/" + part.file;
-        workers.push_back({partArgument(part), file, {workerFile(part.file)}, file + ".err"});
+        workers.push_back({partArgument(part), file, workerFile(part.file), file + ".err"});
     }
 
     // The queue: a pipe holding every stretch, each whole, so that each read

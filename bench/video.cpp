@@ -358,13 +358,18 @@ struct Export {
     double bytes = 0, psnr = 0;
 };
 
+// The command line of the program's own export of the demo's show.
+std::vector<std::string> exportCommand(const std::string& path, sv::VideoSize size) {
+    return {
+        STARVELLO_BINARY, "--headless", "--show",       "demo",
+        "--video",        path,         "--video-size", std::to_string(size.width) + "x" + std::to_string(size.height)};
+}
+
 // The program's own export of the demo's show; `workers` 0: its default.
 // On `cpu` alone when given (the benchmark's other cores are left out).
 // With `watchMemory`, its memory is sampled as it runs.
 Export runExport(const std::string& path, sv::VideoSize size, int workers, int cpu, bool watchMemory) {
-    std::vector<std::string> args{
-        STARVELLO_BINARY, "--headless", "--show",       "demo",
-        "--video",        path,         "--video-size", std::to_string(size.width) + "x" + std::to_string(size.height)};
+    std::vector<std::string> args = exportCommand(path, size);
     if (workers > 0) {
         args.push_back("--video-workers");
         args.push_back(std::to_string(workers));
@@ -447,9 +452,7 @@ SideBySide sideBySide(const std::string& dir, const std::string& ext, sv::VideoS
         CPU_SET(c, &one);
         sched_setaffinity(0, sizeof one, &one);  // the child inherits it
         const std::string path = dir + "/side-" + std::to_string(c) + ext;
-        pids.push_back(spawnProgram({STARVELLO_BINARY, "--headless", "--show", "demo", "--video", path, "--video-size",
-                                     std::to_string(size.width) + "x" + std::to_string(size.height)},
-                                    -1, -1));
+        pids.push_back(spawnProgram(exportCommand(path, size), -1, -1));
     }
     sched_setaffinity(0, sizeof all, &all);
     SideBySide result;

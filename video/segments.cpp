@@ -157,16 +157,18 @@ std::string avError(int code) {
 struct Input {
     AVFormatContext* context = nullptr;
     AVStream* stream = nullptr;
-    ~Input() { avformat_close_input(&context); }
+    AVPacket* next = nullptr;  // its stream's next packet, once read
+    bool more = false;         // whether `next` holds one
+    ~Input() {
+        av_packet_free(&next);
+        avformat_close_input(&context);
+    }
 };
 
 struct Join {
     const JoinSettings& settings;
     AVFormatContext* container = nullptr;
-    AVPacket* sound = nullptr;  // the sound's next packet
-
     ~Join() {
-        av_packet_free(&sound);
         if (container) {
             if (container->pb) avio_closep(&container->pb);
             avformat_free_context(container);
@@ -189,6 +191,20 @@ struct Join {
         for (unsigned i = 0; i < in.context->nb_streams; ++i)
             if (in.context->streams[i]->codecpar->codec_type == type) in.stream = in.context->streams[i];
         if (!in.stream) fail("a part has no " + std::string(av_get_media_type_string(type)));
+        if (!(in.next = av_packet_alloc())) fail("out of memory");
+    }
+
+    // Reads `in`'s next packet of its stream into in.next; in.more is false
+    // at its end.
+    void read(Input& in) {
+        for (;;) {
+            const int code = av_read_frame(in.context, in.next);
+            in.more = code != AVERROR_EOF;
+            if (!in.more) return;
+            check(code, "cannot read a part");
+            if (in.next->stream_index == in.stream->index) return;
+            av_packet_unref(in.next);
+        }
     }
 
     AVStream* addStream(const AVStream* from, AVRational timeBase) {
@@ -259,8 +275,6 @@ void joinParts(const JoinSettings& settings, std::span<const std::string> videoP
     AVStream* video = j.addStream(pictures.front()->stream, grid);
     AVStream* audio = j.addStream(sound.stream, sound.stream->time_base);
 
-    j.sound = av_packet_alloc();
-    if (!j.sound) j.fail("out of memory");
     j.check(avio_open(&j.container->pb, url.c_str(), AVIO_FLAG_WRITE), "cannot open the file");
     // As the single encoder writes it: MP4's chapters before its header,
     // the sound's priming before time 0, the index at the front.
@@ -274,77 +288,45 @@ void joinParts(const JoinSettings& settings, std::span<const std::string> videoP
 
     // Both streams in time order: the pictures frame by frame from the part
     // that holds each (their timestamps are the video's), the sound beside.
-    const std::size_t parts = pictures.size();
-    std::vector<AVPacket*> next(parts, nullptr);  // each part's next picture, or null at its end
-    struct FreePackets {
-        std::vector<AVPacket*>& packets;
-        ~FreePackets() {
-            for (AVPacket*& p : packets) av_packet_free(&p);
-        }
-    } freePackets{next};
-    auto readPicture = [&](std::size_t k) {
-        Input& in = *pictures[k];
-        if (!next[k] && !(next[k] = av_packet_alloc())) j.fail("out of memory");
-        for (;;) {
-            const int read = av_read_frame(in.context, next[k]);
-            if (read == AVERROR_EOF) {
-                av_packet_free(&next[k]);
-                return;
-            }
-            j.check(read, "cannot read a part");
-            if (next[k]->stream_index == in.stream->index) return;
-            av_packet_unref(next[k]);
-        }
-    };
-    for (std::size_t k = 0; k < parts; ++k) readPicture(k);
+    for (auto& in : pictures) j.read(*in);
     std::int64_t frames = 0, fullSound = 0;
     // The part whose next picture is frame `frames` of the grid (a part's
     // time base may be coarser: each time is taken to the grid's), if any.
-    auto holder = [&]() -> std::optional<std::size_t> {
-        for (std::size_t k = 0; k < parts; ++k)
-            if (next[k] && av_rescale_q(next[k]->pts, pictures[k]->stream->time_base, grid) == frames) return k;
-        return std::nullopt;
+    auto holder = [&]() -> Input* {
+        for (auto& in : pictures)
+            if (in->more && av_rescale_q(in->next->pts, in->stream->time_base, grid) == frames) return in.get();
+        return nullptr;
     };
-    auto readSound = [&]() {
-        for (;;) {
-            const int read = av_read_frame(sound.context, j.sound);
-            if (read == AVERROR_EOF) return false;
-            j.check(read, "cannot read a part");
-            if (j.sound->stream_index == sound.stream->index) return true;
-            av_packet_unref(j.sound);
-        }
-    };
-    std::optional<std::size_t> from = holder();
-    bool haveSound = readSound();
+    Input* from = holder();
+    j.read(sound);
     for (;;) {
-        const bool morePictures = std::any_of(next.begin(), next.end(), [](const AVPacket* p) { return p; });
+        const bool morePictures = std::any_of(pictures.begin(), pictures.end(), [](auto& in) { return in->more; });
         if (morePictures && !from) j.fail("a part does not hold the frames it should");
-        if (!morePictures && !haveSound) break;
-        const AVStream* in = from ? pictures[*from]->stream : nullptr;
-        if (from && (!haveSound ||
-                     av_compare_ts(next[*from]->pts, in->time_base, j.sound->dts, sound.stream->time_base) <= 0)) {
+        if (!morePictures && !sound.more) break;
+        if (from && (!sound.more || av_compare_ts(from->next->pts, from->stream->time_base, sound.next->dts,
+                                                  sound.stream->time_base) <= 0)) {
             // Every frame of the grid once (no picture is reordered:
             // decoding time is showing time).
-            AVPacket* picture = next[*from];
+            AVPacket* picture = from->next;
             picture->pts = picture->dts = frames++;
             picture->duration = 1;
             j.write(picture, grid, video);
-            readPicture(*from);
+            j.read(*from);
             from = holder();
         } else {
             // The sound's last packet is cut short where the video ends:
             // MP4 keeps that in its edit list, WebM wants it on the packet.
-            fullSound = std::max(fullSound, j.sound->duration);
-            if (!mp4 && j.sound->duration > 0 && j.sound->duration < fullSound &&
-                !av_packet_get_side_data(j.sound, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
-                std::uint8_t* skip = av_packet_new_side_data(j.sound, AV_PKT_DATA_SKIP_SAMPLES, 10);
+            fullSound = std::max(fullSound, sound.next->duration);
+            if (!mp4 && sound.next->duration > 0 && sound.next->duration < fullSound &&
+                !av_packet_get_side_data(sound.next, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+                std::uint8_t* skip = av_packet_new_side_data(sound.next, AV_PKT_DATA_SKIP_SAMPLES, 10);
                 if (!skip) j.fail("out of memory");
-                AV_WL32(skip + 4,
-                        static_cast<std::uint32_t>(av_rescale_q(fullSound - j.sound->duration, sound.stream->time_base,
-                                                                {1, sound.stream->codecpar->sample_rate})));
+                AV_WL32(skip + 4, static_cast<std::uint32_t>(av_rescale_q(fullSound - sound.next->duration,
+                                                                          sound.stream->time_base,
+                                                                          {1, sound.stream->codecpar->sample_rate})));
             }
-            j.write(j.sound, sound.stream->time_base, audio);
-            haveSound = readSound();
+            j.write(sound.next, sound.stream->time_base, audio);
+            j.read(sound);
         }
     }
     if (frames != settings.frames)
